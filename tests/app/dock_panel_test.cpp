@@ -78,11 +78,9 @@ TEST_F(DockPanel, GrabberDragDocksViewOnTheRight) {
     WAIT_UNTIL(form.pnlRightDock->Extent() == 200 && form.pnlBottomDock->Extent() > 0);
     QTest::qWait(20);
 
-    TDockFrame* frame = form.DockSite->FindFrame(&moving);
+    TDockFrame* frame = StartGrabberDrag(form, moving);
     ASSERT_NE(frame, nullptr);
     QWidget* grabber = frame->Grabber();
-    QTest::mousePress(grabber, Qt::LeftButton, {}, QPoint(10, 8));
-    QTest::mouseMove(grabber, QPoint(60, 8));
     ASSERT_TRUE(frame->Floating()) << "dragged, the view floats";
     EXPECT_TRUE(frame->windowFlags().testFlag(Qt::Tool));
     EXPECT_FALSE(form.pnlBottomDock->isVisible()) << "its panel shut behind it";
@@ -136,8 +134,7 @@ TEST_F(DockPanel, UserFaultsADragOntoEachShutPanelIsTakenByThatPanel) {
     };
     for (TDockPanel* target : {form.pnlBottomDock, form.pnlStatus, form.pnlLeftDock, form.pnlRightDock}) {
         SCOPED_TRACE(target->objectName().toStdString());
-        QTest::mousePress(grabber, Qt::LeftButton, {}, QPoint(10, 8));
-        QTest::mouseMove(grabber, QPoint(60, 8));
+        StartGrabberDrag(form, moving);
         ASSERT_TRUE(frame->Floating());
         WAIT_UNTIL(all_shut());
         QTest::qWait(20);  // the splitters lay out without the panel
@@ -164,11 +161,9 @@ TEST_F(DockPanel, UserFaultsTwoAShutStatusPanelTakesADropWhileTheBottomPanelIsOp
     form.DockSite->Dock(&resident, *form.pnlBottomDock);
     form.DockSite->Dock(&moving, *form.pnlRightDock);
     WAIT_UNTIL(!form.pnlStatus->isVisible() && form.pnlBottomDock->Extent() == 160);
-    TDockFrame* frame = form.DockSite->FindFrame(&moving);
+    TDockFrame* frame = StartGrabberDrag(form, moving);
     ASSERT_NE(frame, nullptr);
     QWidget* grabber = frame->Grabber();
-    QTest::mousePress(grabber, Qt::LeftButton, {}, QPoint(10, 8));
-    QTest::mouseMove(grabber, QPoint(60, 8));
     ASSERT_TRUE(frame->Floating());
     WAIT_UNTIL(!form.pnlRightDock->isVisible());
     QTest::qWait(20);  // the splitters lay out without the panel
