@@ -34,6 +34,8 @@ public:
     // Off: no tooltip shows anywhere in the program.
     bool ShowHint = true;
     QString HelpFile;
+    // The program's name for itself; each window shows its own caption only.
+    QString Title;
 
     using TNotifyHandler = std::function<void(TApplicationObject& sender)>;
     // The program gained or lost the active window.

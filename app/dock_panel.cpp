@@ -319,9 +319,9 @@ TDockPanel* TDockSite::PanelOf(const TDockFrame& frame) const {
 }
 
 TDockPanel* TDockSite::PanelAt(const QPoint& global) const {
-    // An open panel owns its area; a shut one only the strip at its edge that no open one covers.
-    for (TDockPanel* panel : panels_)
-        if (panel->isVisible() && panel->DropArea().contains(global)) return panel;
+    // A shut panel takes only the strip at its edge, and that strip before any open panel: the open
+    // bottom panel reaches down to the window's foot, where the shut status panel's strip lies, and
+    // would otherwise take every drop meant to bring the status panel back.
     // Shut panels opening across the same way from one edge (the status panel and the bottom panel
     // both at the window's foot) would share a strip: each later one takes the strip inside the last.
     std::vector<std::pair<const TDockPanel*, QRect>> strips;
@@ -338,6 +338,8 @@ TDockPanel* TDockSite::PanelAt(const QPoint& global) const {
         if (strip.contains(global)) return panel;
         strips.emplace_back(panel, strip);
     }
+    for (TDockPanel* panel : panels_)
+        if (panel->isVisible() && panel->DropArea().contains(global)) return panel;
     return nullptr;
 }
 

@@ -148,9 +148,10 @@ TTransparentButton* TFormCorvane::MakeButton(QWidget* parent, const char* name, 
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
     button->setFixedSize(size, size);
-    button->SetFrameStyle(TFrameStyle::fsExplorer);
-    // In colour before the mouse comes, so the toolbar reads at a glance.
-    button->SetAutoGray(false);
+    // Flat: the skin's pictures carry the whole look.
+    button->SetFrameStyle(TFrameStyle::fsNone);
+    button->SetColor(Qt::white);
+    button->SetHiliteColor(Qt::black);
     button->SetNumGlyphs(3);
     return button;
 }
@@ -200,7 +201,13 @@ QWidget* TFormCorvane::BuildToolbar() {
     }
     row->addWidget(btnBrowser);
     row->addSpacing(kGroupGap);
-    for (auto* b : {btnBrowseHome, btnBrowseDailyNews, btnBrowseWebLinks, btnBranding}) row->addWidget(b);
+    // The browse bar is a radio group: the chosen button shows its latched picture, unshifted.
+    for (auto* b : {btnBrowseHome, btnBrowseDailyNews, btnBrowseWebLinks, btnBranding}) {
+        b->SetAutoGray(false);
+        b->SetShowPressed(false);
+        b->SetSpacing(0);
+        row->addWidget(b);
+    }
     // The bar fills the toolbar's free room, its picture tiled across it.
     GIFScreensBar = new TGIFImage(bar);
     GIFScreensBar->setObjectName(QStringLiteral("GIFScreensBar"));

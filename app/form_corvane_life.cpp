@@ -223,7 +223,14 @@ void TFormCorvane::FormActivate() {
     activated_ = true;
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
-    setGeometry(StoredWindowBounds(screens));
+    // The stored bounds are the frame's, title bar included: placed as the client's, the title bar
+    // of a window at the screen's top would sit above it.
+    const QRect bounds = StoredWindowBounds(screens);
+    const QRect frame = frameGeometry(), client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    resize(bounds.size().shrunkBy(margins));
+    move(bounds.topLeft());
     const bool intranet = App->GetSaveMode() != 0;
     btnCorvaneMode->SetDown(!intranet);
     btnIntranetMode->SetDown(intranet);
@@ -379,7 +386,7 @@ void TFormCorvane::FormClose() {
     closed_ = true;
     if (runner_) runner_->Shutdown();
     DeleteTempFolder();
-    if (windowState() == Qt::WindowNoState) StoreWindowBounds(geometry());
+    if (windowState() == Qt::WindowNoState) StoreWindowBounds(frameGeometry());
 }
 
 void TFormCorvane::DeleteTempFolder() {

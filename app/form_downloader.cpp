@@ -25,6 +25,9 @@ namespace {
 
 enum Column { kRetrieving, kProgress, kBytes, kSize, kStatus, kColumns };
 
+constexpr int kTrackBarWidth = 150;
+constexpr int kTrackBarMinWidth = 64;
+
 QColor FromBGR(std::uint32_t bgr) { return QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff); }
 
 // Draws the progress cell's block characters as a bar of blocks, the rest as text. The block
@@ -80,7 +83,11 @@ TTrackBar95* MakeTrackBar(QWidget* parent, const char* name, int minimum, int ma
     bar->setTickPosition(QSlider::TicksAbove);
     bar->setTickInterval(1);
     bar->SetThumbSize(12);
-    bar->setFixedWidth(150);
+    // 150 wide where there is room; narrower in a shared bottom panel, where fixed widths pushed the
+    // row past the view's edge and over its labels.
+    bar->setMinimumWidth(kTrackBarMinWidth);
+    bar->setMaximumWidth(kTrackBarWidth);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return bar;
 }
 

@@ -133,19 +133,14 @@ void TMainCommands::Bind() {
     click(form_.btnBrowseWebLinks, &TMainCommands::btnBrowseWebLinksClick);
     click(form_.btnBranding, &TMainCommands::btnBrandingClick);
     // Back, Forward, Stop, Refresh and Home belong to the browser view, which connects them once it exists.
-    // The drop-downs open on the press, and that press clicks nothing.
-    connect(form_.btnNewZip, &TTransparentButton::MouseDown, this, [this](Qt::MouseButton button, QPoint) {
-        if (button == Qt::LeftButton) menus_.popNew->popup(form_.btnNewZip->mapToGlobal(QPoint(0, form_.btnNewZip->height())));
-    });
-    // GO's other commands sit on its right button.
-    connect(form_.btnGO, &TTransparentButton::MouseDown, this, [this](Qt::MouseButton button, QPoint) {
-        if (button == Qt::RightButton) menus_.popGO->popup(form_.btnGO->mapToGlobal(QPoint(0, form_.btnGO->height())));
-    });
-    connect(form_.btnDownloads, &TTransparentButton::MouseDown, this, [this](Qt::MouseButton button, QPoint) {
-        if (button != Qt::LeftButton) return;
-        BuildDownloadsMenu(*menus_.popDownloads, nullptr);
-        menus_.popDownloads->popup(form_.btnDownloads->mapToGlobal(QPoint(0, form_.btnDownloads->height())));
-    });
+    // The menus drop through the buttons themselves: the press waits for the menu to close and ends
+    // there, so the release the menu took never leaves the button held for the next press.
+    form_.btnNewZip->SetDropDownMenu(menus_.popNew);
+    form_.btnGO->SetPopUpMenu(menus_.popGO);  // GO's other commands sit on its right button
+    form_.btnDownloads->SetDropDownMenu(menus_.popDownloads);
+    // The press comes before the menu drops: the folder's archives are listed anew each time.
+    connect(form_.btnDownloads, &TTransparentButton::MouseDown, this,
+            [this](Qt::MouseButton, QPoint) { BuildDownloadsMenu(*menus_.popDownloads, nullptr); });
     connect(form_.cbWorkOffline, &QCheckBox::clicked, this, &TMainCommands::cbWorkOfflineClick);
     form_.cmbURL->installEventFilter(this);
     form_.cmbProfile->installEventFilter(this);

@@ -127,8 +127,8 @@ void TApplicata::Apply() {
     }
     application.ShowHint = ShowHint;
     if (HelpFile != application.HelpFile) application.HelpFile = HelpFile;
-    if (!Title.isEmpty() && Title != QGuiApplication::applicationDisplayName())
-        QGuiApplication::setApplicationDisplayName(Title);
+    // Not Qt's display name: the window system would append it to every window's caption.
+    if (!Title.isEmpty()) application.Title = Title;
     if (!Icon.isNull()) QGuiApplication::setWindowIcon(Icon);
     if (auto* owner = qobject_cast<QWidget*>(parent())) application.SetMainWindow(owner->window());
     if (OnWndProc) {

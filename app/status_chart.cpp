@@ -1,10 +1,12 @@
 #include "app/status_chart.h"
 
+#include <QCategoryAxis>
 #include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "engine/model/task.h"
@@ -26,8 +28,12 @@ QLineSeries* MakeSeries(QChart& chart, const char* name, const QString& title, c
     return series;
 }
 
-QValueAxis* MakeAxis(const QString& title) {
-    auto* axis = new QValueAxis;
+// The left axis's labels: at its foot, halfway up and at its top.
+constexpr int kRateLabels = 3;
+
+template <class Axis = QValueAxis>
+Axis* MakeAxis(const QString& title) {
+    auto* axis = new Axis;
     axis->setTitleText(title);
     axis->setTitleBrush(Qt::white);
     axis->setLabelsBrush(Qt::white);
@@ -42,6 +48,19 @@ QValueAxis* MakeAxis(const QString& title) {
 }
 
 }  // namespace
+
+QString ChartValueText(double value) {
+    const long long hundredths = std::llround(std::fabs(value) * 100.0);
+    QString text = QString::number(hundredths / 100);
+    for (qsizetype at = text.size() - 3; at > 0; at -= 3) text.insert(at, QLatin1Char(','));
+    if (value < 0 && hundredths != 0) text.prepend(QLatin1Char('-'));
+    if (const long long cents = hundredths % 100; cents != 0) {
+        QString fraction = QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+        if (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+        text += QLatin1Char('.') + fraction;
+    }
+    return text;
+}
 
 TStatusChart::TStatusChart(QWidget* parent) : QChartView(parent) {
     setObjectName(QStringLiteral("chartStats"));
@@ -72,9 +91,10 @@ TStatusChart::TStatusChart(QWidget* parent) : QChartView(parent) {
     axis_x_ = MakeAxis(QStringLiteral("Time (secs)"));
     axis_x_->setLabelFormat(QStringLiteral("%g"));
     axis_x_->setTickCount(6);
-    axis_y_ = MakeAxis(QStringLiteral("( KB/sec )"));
-    axis_y_->setLabelFormat(QStringLiteral("%.2f"));
-    axis_y_->setTickCount(3);
+    axis_y_ = MakeAxis<QCategoryAxis>(QStringLiteral("( KB/sec )"));
+    axis_y_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // The first label sits on the axis's foot, the end of a category that starts below it.
+    axis_y_->setStartValue(-1);
     axis_right_ = MakeAxis(QStringLiteral("Connections"));
     chart->addAxis(axis_x_, Qt::AlignBottom);
     chart->addAxis(axis_y_, Qt::AlignLeft);
@@ -87,6 +107,7 @@ TStatusChart::TStatusChart(QWidget* parent) : QChartView(parent) {
     connections_->attachAxis(axis_x_);
     connections_->attachAxis(axis_right_);
     SetGradient(true);
+    Flush();  // the empty chart's labels
 }
 
 void TStatusChart::resizeEvent(QResizeEvent* event) {
@@ -157,7 +178,13 @@ void TStatusChart::Flush() {
     total_->replace(points_[kTotal].Points());
     connections_->replace(points_[kConnections].Points());
     axis_x_->setRange(0, std::max(1.0, max_x_));
-    axis_y_->setRange(0, std::max(1.0, max_rate_ * 1.1));
+    const double top = std::max(1.0, max_rate_ * 1.1);
+    axis_y_->setRange(0, top);
+    for (const QString& label : axis_y_->categoriesLabels()) axis_y_->remove(label);
+    for (int i = 0; i < kRateLabels; ++i) {
+        const double value = top * i / (kRateLabels - 1);
+        axis_y_->append(ChartValueText(value), value);
+    }
     axis_right_->setRange(0, 16);
 }
 

@@ -9,12 +9,17 @@
 
 #include "app/chart_decimation.h"
 
+class QCategoryAxis;
 class QLineSeries;
 class QValueAxis;
 
 namespace corvane {
 
 struct TCVChart;
+
+// A rate as the left axis shows it ("#,##0.##"): thousands grouped, at most two decimals, none when
+// the value is whole.
+QString ChartValueText(double value);
 
 class TStatusChart : public QChartView {
     Q_OBJECT
@@ -50,7 +55,7 @@ private:
     QLineSeries* total_;
     QLineSeries* connections_;
     QValueAxis* axis_x_;
-    QValueAxis* axis_y_;
+    QCategoryAxis* axis_y_;  // labels of its own: Qt's value axis cannot group thousands
     QValueAxis* axis_right_;
     std::array<TChartDecimator, 3> points_;
     double max_x_ = 0;

@@ -123,6 +123,11 @@ TZipNodeId TFormZip::OpenZip(const std::string& fileName) {
 }
 
 TZipNodeId TFormZip::NewZip(const std::string& fileName) {
+    // A new archive is written with its first entry: until then only its node says it is open.
+    if (const TZipNodeId found = tree_.FindArchive(fileName)) {
+        ShowArchive(found);
+        return found;
+    }
     const TZipNodeId node = AddArchiveNode(fileName);
     // No listing follows: the list and the Pages tab show the new archive at once.
     ShowArchive(node);

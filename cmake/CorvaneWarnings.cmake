@@ -88,12 +88,16 @@ function(corvane_add_tests target)
   endif()
 endfunction()
 
-# One test that needs a real X desktop (a pointer moved by xdotool, a tray), run by
+# One test that needs a real X desktop (a pointer moved by xdotool, a tray, a window manager), run by
 # tests/support/run_on_display.sh on a virtual display of its own; TRAY starts a tray there first and
-# waits until it has claimed its selection. Under the wrapper a test that lacks what it needs fails.
+# waits until it has claimed its selection, WM starts a window manager first. Under the wrapper a test
+# that lacks what it needs fails.
 function(corvane_display_test target test)
-  cmake_parse_arguments(T "TRAY" "" "" ${ARGN})
+  cmake_parse_arguments(T "TRAY;WM" "" "" ${ARGN})
   set(wrapper bash ${CMAKE_SOURCE_DIR}/tests/support/run_on_display.sh)
+  if(T_WM)
+    list(APPEND wrapper --wm)
+  endif()
   if(T_TRAY)
     list(APPEND wrapper --tray $<TARGET_FILE:corvane-wait-tray>)
   endif()

@@ -17,8 +17,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev zip unzip xvfb xauth
   giflib-tools libgif-dev gifsicle imagemagick
   # the tests of the real desktop on a virtual display: an XEmbed tray (and the X headers of the
-  # tool that waits for it), the pointer moved for a real drag
-  trayer libxcb1-dev xdotool
+  # tool that waits for it), the pointer moved for a real drag, a window manager that frames windows
+  trayer libxcb1-dev xdotool openbox
 )
 
 missing=()

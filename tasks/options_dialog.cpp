@@ -71,6 +71,9 @@ TdlgOptions::TdlgOptions(QWidget* parent) : QDialog(parent) {
     BuildZipPage();
     BuildConnectionPage();
     BuildIntranetPage();
+    // OK and Cancel are flat buttons that take no Enter: in a dialog a push button would, and Enter
+    // in any box would clear a history or open a folder chooser.
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
 
     TransparentButton2 = Named<TTransparentButton>("TransparentButton2", this);
     TransparentButton2->SetCaption("&OK");

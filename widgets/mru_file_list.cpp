@@ -90,13 +90,14 @@ bool TMRUFileList::LoadFromRegistry() {
     items_.clear();
     if (AutoSaveName.isEmpty() || AutoSaveKey.isEmpty())
         return false;
-    // In the store's order, which is the order SaveToRegistry wrote (F0 first).
+    // In the store's order, which is the order SaveToRegistry wrote (F0 first). Every value: the
+    // stored Maximum may be larger than this one and is applied later, and what is cut here is lost
+    // at the next save.
     TStringList values;
     RegValueList(RegistryKey().toStdString(), values);
     for (const std::string& value : values) {
         const QString text = QString::fromStdString(value);
-        if (items_.size() < maximum_ && !text.isEmpty() && !items_.contains(text, Qt::CaseInsensitive))
-            items_.append(text);
+        if (!text.isEmpty() && !items_.contains(text, Qt::CaseInsensitive)) items_.append(text);
     }
     RebuildMenu();
     return true;

@@ -46,8 +46,10 @@ QModelIndex FindTreeNode(const QString& text, const QTreeView& tree) {
 
 QAction* AddMenuItem(const QString& caption, QWidget& menu, QMenu* parent, std::function<void(QAction*)> on_click) {
     QWidget& target = parent != nullptr ? static_cast<QWidget&>(*parent) : menu;
-    auto* item = new QAction(caption, &target);
-    if (caption == QLatin1String("-")) item->setSeparator(true);
+    // A separator's caption would be drawn beside its line.
+    const bool separator = caption == QLatin1String("-");
+    auto* item = new QAction(separator ? QString() : caption, &target);
+    item->setSeparator(separator);
     item->setVisible(true);
     if (on_click)
         QObject::connect(item, &QAction::triggered, item, [item, handler = std::move(on_click)] { handler(item); });

@@ -78,11 +78,9 @@ TEST_F(DockPanel, GrabberDragDocksViewOnTheRight) {
     WAIT_UNTIL(form.pnlRightDock->Extent() == 200 && form.pnlBottomDock->Extent() > 0);
     QTest::qWait(20);
 
-    TDockFrame* frame = form.DockSite->FindFrame(&moving);
+    TDockFrame* frame = StartGrabberDrag(form, moving);
     ASSERT_NE(frame, nullptr);
     QWidget* grabber = frame->Grabber();
-    QTest::mousePress(grabber, Qt::LeftButton, {}, QPoint(10, 8));
-    QTest::mouseMove(grabber, QPoint(60, 8));
     ASSERT_TRUE(frame->Floating()) << "dragged, the view floats";
     EXPECT_TRUE(frame->windowFlags().testFlag(Qt::Tool));
     EXPECT_FALSE(form.pnlBottomDock->isVisible()) << "its panel shut behind it";
@@ -136,8 +134,7 @@ TEST_F(DockPanel, UserFaultsADragOntoEachShutPanelIsTakenByThatPanel) {
     };
     for (TDockPanel* target : {form.pnlBottomDock, form.pnlStatus, form.pnlLeftDock, form.pnlRightDock}) {
         SCOPED_TRACE(target->objectName().toStdString());
-        QTest::mousePress(grabber, Qt::LeftButton, {}, QPoint(10, 8));
-        QTest::mouseMove(grabber, QPoint(60, 8));
+        StartGrabberDrag(form, moving);
         ASSERT_TRUE(frame->Floating());
         WAIT_UNTIL(all_shut());
         QTest::qWait(20);  // the splitters lay out without the panel
@@ -150,6 +147,41 @@ TEST_F(DockPanel, UserFaultsADragOntoEachShutPanelIsTakenByThatPanel) {
     }
     SaveScreenshot(form, QStringLiteral("-right-taken"));
     form.DockSite->Release(&moving);
+}
+
+// The open bottom panel reaches down to the window's foot, where the shut status panel's strip lies:
+// it took every drop there, so an emptied status panel could not come back.
+TEST_F(DockPanel, UserFaultsTwoAShutStatusPanelTakesADropWhileTheBottomPanelIsOpen) {
+    TFormCorvane& form = Start();
+    form.resize(900, 600);
+    form.Views().FloatStatusView();
+    QWidget resident, moving;
+    resident.setWindowTitle(QStringLiteral("Resident"));
+    moving.setWindowTitle(QStringLiteral("Moving"));
+    form.DockSite->Dock(&resident, *form.pnlBottomDock);
+    form.DockSite->Dock(&moving, *form.pnlRightDock);
+    WAIT_UNTIL(!form.pnlStatus->isVisible() && form.pnlBottomDock->Extent() == 160);
+    TDockFrame* frame = StartGrabberDrag(form, moving);
+    ASSERT_NE(frame, nullptr);
+    QWidget* grabber = frame->Grabber();
+    ASSERT_TRUE(frame->Floating());
+    WAIT_UNTIL(!form.pnlRightDock->isVisible());
+    QTest::qWait(20);  // the splitters lay out without the panel
+
+    // Dropped at the window's foot, below the bottom panel's view.
+    const QRect outer(form.splOuter->mapToGlobal(QPoint(0, 0)), form.splOuter->size());
+    const QPoint foot(outer.center().x(), outer.bottom() - 3);
+    const QRect bottom(form.pnlBottomDock->mapToGlobal(QPoint(0, 0)), form.pnlBottomDock->size());
+    ASSERT_TRUE(bottom.contains(foot)) << "the open bottom panel reaches the foot";
+    QTest::mouseMove(grabber, grabber->mapFromGlobal(foot));
+    QTest::mouseRelease(grabber, Qt::LeftButton, {}, grabber->mapFromGlobal(foot));
+    EXPECT_EQ(form.DockSite->PanelOf(*frame), form.pnlStatus);
+    WAIT_EQ(form.pnlStatus->Extent(), 120);
+    EXPECT_EQ(form.pnlBottomDock->Clients().size(), 1u);
+    WAIT_UNTIL(moving.width() > 400);
+    SaveScreenshot(form, QStringLiteral("-status-back"));
+    form.DockSite->Release(&moving);
+    form.DockSite->Release(&resident);
 }
 
 }  // namespace

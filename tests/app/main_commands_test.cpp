@@ -140,6 +140,32 @@ protected:
         widget.setFocus();
         return QTest::qWaitFor([&] { return widget.hasFocus(); }, 5000);
     }
+    // Presses a toolbar button as a user does: through the window, so that the release goes where
+    // the window system sends it, to the menu the press dropped; Escape then closes that menu. open
+    // runs while it is shown. False when no menu dropped.
+    static bool PressForMenu(TTransparentButton& button, QMenu& menu, Qt::MouseButton which = Qt::LeftButton,
+                             const std::function<void()>& open = {}) {
+        QWindow* window = button.window()->windowHandle();
+        const QPoint at = button.mapTo(button.window(), button.rect().center());
+        bool shown = false, closed = false;
+        const QMetaObject::Connection watch = QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&] {
+            shown = true;
+            QTimer::singleShot(0, &menu, [&] {
+                QTest::mouseRelease(window, which, {}, at);
+                EXPECT_TRUE(menu.isVisible()) << "the release leaves the menu open";
+                if (open) open();
+                QTest::keyClick(&menu, Qt::Key_Escape);
+                closed = true;
+            });
+        });
+        QTest::mousePress(window, which, {}, at);
+        // Bounded: a press that drops nothing leaves nothing to wait for, and its release goes to the
+        // button.
+        if (!QTest::qWaitFor([&] { return closed; }, 1000)) QTest::mouseRelease(window, which, {}, at);
+        QObject::disconnect(watch);
+        EXPECT_FALSE(menu.isVisible());
+        return shown && closed;
+    }
 };
 using DownloadsMenu = MainCommands;
 using DatedArchive = MainCommands;
@@ -513,12 +539,8 @@ TEST_F(DownloadsMenu, ThirtyArchivesGiveTwentyFiveItemsThenMoreAndKeepTheirNames
     Touch(folder + "a & b.zip");
     Touch(folder + "notes.txt");
     QMenu& menu = *form.Menus.popDownloads;
-    for (int press = 0; press < 2; ++press) {  // built again on each press, not added to
-        QTest::mousePress(form.btnDownloads, Qt::LeftButton);
-        WAIT_UNTIL(menu.isVisible());
-        menu.hide();
-        QTest::mouseRelease(form.btnDownloads, Qt::LeftButton);
-    }
+    for (int press = 0; press < 2; ++press)  // built again on each press, not added to
+        ASSERT_TRUE(PressForMenu(*form.btnDownloads, menu));
     const QList<QAction*> items = menu.actions();
     ASSERT_EQ(items.size(), 27);
     EXPECT_TRUE(items[25]->isSeparator());
@@ -548,10 +570,7 @@ TEST_F(DatedArchive, OpensTodaysArchiveAndPressesAddToSelected) {
     TFormCorvane& form = Start();
     const std::string date = DateToStr(Now());
     // The press on the New button drops its popup, whose item shows today's date.
-    QTest::mousePress(form.btnNewZip, Qt::LeftButton);
-    WAIT_UNTIL(form.Menus.popNew->isVisible());
-    form.Menus.popNew->hide();
-    QTest::mouseRelease(form.btnNewZip, Qt::LeftButton);
+    ASSERT_TRUE(PressForMenu(*form.btnNewZip, *form.Menus.popNew));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the press clicks nothing";
     EXPECT_EQ(form.Menus.pmiCorvanesFor->text().toStdString(), AppLanguage().GetLangStr(msg::NewCorvanesFor) + date);
     form.Menus.pmiCorvanesFor->trigger();
@@ -562,6 +581,63 @@ TEST_F(DatedArchive, OpensTodaysArchiveAndPressesAddToSelected) {
     const std::string expected = Downloads() + AppLanguage().GetLangStr(msg::DatedArchivePrefix) + day + ".zip";
     EXPECT_EQ(form.Views().FormZip->CurrentZipFileName(), expected);
     EXPECT_TRUE(form.btnAddToSelectedZip->Down());
+}
+
+// The menus dropped from a press signal without taking the press: the menu took the release, the
+// button stayed held and dropped the next press, so every second press opened nothing.
+TEST_F(MainCommands, UserFaultsTwoDropDownsOpenOnEveryPressThroughTheirRealMenus) {
+    TFormCorvane& form = Start();
+    Touch(Downloads() + "site.zip");
+    QMenu& downloads = *form.Menus.popDownloads;
+    struct Case {
+        TTransparentButton* button;
+        QMenu* menu;
+        Qt::MouseButton which;
+    };
+    for (const Case& c : {Case{form.btnNewZip, form.Menus.popNew, Qt::LeftButton},
+                          Case{form.btnDownloads, &downloads, Qt::LeftButton},
+                          Case{form.btnGO, form.Menus.popGO, Qt::RightButton}}) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        for (int press = 1; press <= 3; ++press) {
+            EXPECT_TRUE(PressForMenu(*c.button, *c.menu, c.which)) << "press " << press;
+            EXPECT_FALSE(c.button->PressedLook()) << "drawn raised again once its menu is gone";
+        }
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no press clicked its button";
+
+    // Each drop lists the folder as it is then; the line above "More..." has no caption beside it.
+    Touch(Downloads() + "later.zip");
+    ASSERT_TRUE(PressForMenu(*form.btnDownloads, downloads, Qt::LeftButton,
+                             [&] { SaveScreenshot(downloads, QStringLiteral("-dropped")); }));
+    const QList<QAction*> items = downloads.actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]->data().toString(), QStringLiteral("later.zip"));
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_TRUE(items[2]->text().isEmpty());
+}
+
+// A new archive is written with its first entry: run again the same day before that, the command
+// added a second node for the same file.
+TEST_F(DatedArchive, UserFaultsTwoRunAgainTheSameDaySelectsItsOneNode) {
+    TFormCorvane& form = Start();
+    form.Menus.pmiCorvanesFor->trigger();
+    TFormZip* zip = form.Views().FormZip;
+    ASSERT_NE(zip, nullptr);
+    const TZipNodeId dated = zip->Selected();
+    ASSERT_NE(dated, 0u);
+    const std::string file = zip->Tree().Obj(dated)->ZipFileName;
+    ASSERT_FALSE(fs::exists(file));
+    // Another archive selected meanwhile.
+    TFormZip* same = OpenSiteZip(form, {{"index.htm", "<p>x</p>"}});
+    ASSERT_EQ(same, zip);
+    ASSERT_NE(zip->Selected(), dated);
+
+    form.Menus.miCorvanesFor->trigger();
+    EXPECT_EQ(zip->Selected(), dated);
+    EXPECT_EQ(zip->Tree().Archives().size(), 2u) << "the dated archive and site.zip, each once";
+    EXPECT_TRUE(form.btnAddToSelectedZip->Down());
+    zip->WaitForListing();
+    SaveScreenshot(form, QStringLiteral("-dated-again"));
 }
 
 using UserPathsDatedArchive = MainCommands;

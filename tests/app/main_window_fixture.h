@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/dock_panel.h"
 #include "app/form_corvane.h"
 #include "app/view_manager.h"
 #include "engine/support/system_info.h"
@@ -66,6 +67,16 @@ protected:
             if (modal) answer(*modal);
         });
         timer->start();
+    }
+
+    // Presses the docked view's grabber and moves the mouse, which floats its frame; the grabber's
+    // release drops it. Null when the view has no frame.
+    static TDockFrame* StartGrabberDrag(TFormCorvane& form, QWidget& view) {
+        TDockFrame* frame = form.DockSite->FindFrame(&view);
+        if (!frame) return nullptr;
+        QTest::mousePress(frame->Grabber(), Qt::LeftButton, {}, QPoint(10, 8));
+        QTest::mouseMove(frame->Grabber(), QPoint(60, 8));
+        return frame;
     }
 
     std::unique_ptr<QtMainLoop> loop_;

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include "app/form_explore.h"
 #include "app/form_status.h"
 #include "app/product_version.h"
+#include "app/run_hooks.h"
+#include "app/single_instance.h"
 #include "app/upgrade_settings.h"
 #include "app/window_bounds.h"
 #include "archive/form_zip.h"
@@ -30,7 +34,9 @@
 #include "localisation/lang_source.h"
 #include "platform/registry/registry_store.h"
 #include "platform/rtl/paths.h"
+#include "tasks/options_dialog.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/real_display.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait_until.h"
 #include "widgets/drop_target.h"
@@ -79,7 +85,7 @@ TEST_F(MainWindow, StoredBoundsTakeTheirFloorsAndAMinimisedCloseKeepsThem) {
     StoreWindowBounds(QRect(-20, 30, 500, 300));
     TFormCorvane& form = Start();
     ASSERT_TRUE(form.Activated());
-    EXPECT_EQ(form.geometry().size(), QSize(640, 480));
+    EXPECT_EQ(form.frameGeometry().size(), QSize(640, 480)) << "the bounds are the frame's";
     EXPECT_EQ(StoredWindowBounds({}), QRect(0, 30, 640, 480));
 
     // Off every screen: moved onto the primary one.
@@ -94,6 +100,43 @@ TEST_F(MainWindow, StoredBoundsTakeTheirFloorsAndAMinimisedCloseKeepsThem) {
     EXPECT_EQ(Stored("Left"), "10");
     EXPECT_EQ(Stored("Width"), "700");
     EXPECT_EQ(Stored("Height"), "500");
+}
+
+// The first activation applies "Max File History" and "Max URL History"; the load before it stopped
+// at the lengths the window is made with, so what lay beyond them was dropped at the next save.
+TEST_F(MainWindow, UserFaultsTwoRecentListsLongerThanTheirFirstLengthsOutliveTwoStarts) {
+    App->SetMaxFileHistory(30);
+    App->SetMaxURLHistory(30);
+    const std::string archives = std::string(kProductKey) + "\\Recent ZIP files";
+    const std::string urls = std::string(kProductKey) + "\\Recent URLs";
+    for (int i = 0; i < 25; ++i) {
+        if (i < 15) RegWriteValue(archives, "F" + std::to_string(i), home_ + "a" + std::to_string(i) + ".zip");
+        RegWriteValue(urls, "F" + std::to_string(i), "http://h" + std::to_string(i) + ".test/");
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start");
+        TFormCorvane& form = Start();
+        ASSERT_EQ(form.mruFiles->Items().size(), 15 + start);
+        EXPECT_EQ(form.mruFiles->Items().back(), QString::fromStdString(home_ + "a14.zip"));
+        QMenu* reopen = nullptr;
+        for (QAction* item : form.miFile->actions())
+            if (item->menu() && item->text() == QStringLiteral("&Reopen")) reopen = item->menu();
+        ASSERT_NE(reopen, nullptr);
+        EXPECT_EQ(reopen->actions().size(), 15 + start);
+        ASSERT_EQ(form.cmbURL->count(), 25 + start);
+        EXPECT_EQ(form.cmbURL->itemText(24 + start), QStringLiteral("http://h24.test/"));
+        // One more of each, saved over the whole list: a task made with a named profile, an archive
+        // opened.
+        const std::string n = std::to_string(start);
+        form.Hooks().NewTask("http://new" + n + ".test/", "Quick", true, false);
+        form.Hooks().AddRecentArchive(home_ + "new" + n + ".zip");
+        form_.reset();
+    }
+    TStringList stored_urls, stored_archives;
+    RegValueList(urls, stored_urls);
+    EXPECT_EQ(stored_urls.Count(), 27);
+    RegValueList(archives, stored_archives);
+    EXPECT_EQ(stored_archives.Count(), 17);
 }
 
 TEST_F(MainWindow, OnceOnlyStepsRunOnce) {
@@ -303,6 +346,59 @@ TEST_F(MainWindow, FoldersAreChosenInTheShellsFolderDialog) {
     EXPECT_EQ(OpenFileDialog(nullptr, QStringLiteral("Open"), QStringLiteral("*.zip"), home_), "");
     EXPECT_EQ(shown, QStringLiteral("QFileDialog"));
     EXPECT_EQ(SetFileDialogBackend(previous), &backend) << "the backend is back in place after the files";
+}
+
+// Runs on an X display with a window manager, which frames the window: the stored bounds placed as
+// the client's put the title bar above the screen's top, and Qt's display name, set to the program's
+// title, was appended to every caption after a dash.
+TEST_F(MainWindow, UserFaultsTwoFirstStartShowsTheWholeFrameAndEachWindowItsOwnCaption) {
+    REQUIRE_REAL_DISPLAY(QGuiApplication::platformName() == QLatin1String("xcb"), "an X display");
+    // What the window manager shows as a window's title.
+    const auto shown_title = [](QWidget& window) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), QString::number(window.winId())});
+        EXPECT_TRUE(xdotool.waitForFinished(10000));
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed().toStdString();
+    };
+    const auto framed = [](QWidget& window) { return window.frameGeometry() != window.geometry(); };
+    // The single-instance component applies the program's settings as the program's start does.
+    fs::create_directories(home_ + "run");
+    auto* applicata = new TApplicata();
+    TFormCorvane::SetUpApplicata(*applicata);
+    applicata->RuntimeFolder = QString::fromStdString(home_ + "run");
+    applicata->Loaded({});
+    TFormCorvane& form = Make();
+    form.AttachApplicata(*applicata);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    WAIT_UNTIL(form.Activated());
+    REQUIRE_REAL_DISPLAY(QTest::qWaitFor([&] { return framed(form); }, 5000), "a window manager that frames");
+
+    // Nothing stored: the frame at the screen's top-left corner, 640 x 480.
+    const QPoint corner = form.screen()->availableGeometry().topLeft();
+    WAIT_EQ(form.frameGeometry().topLeft(), corner);
+    EXPECT_EQ(form.frameGeometry().size(), QSize(640, 480));
+    EXPECT_GT(form.geometry().top(), corner.y()) << "the title bar lies above the client, on the screen";
+    EXPECT_EQ(shown_title(form), ProductCaption());
+    {
+        TdlgOptions preferences(&form);
+        preferences.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preferences));
+        EXPECT_EQ(shown_title(preferences), "Corvane - Preferences");
+    }
+
+    // Moved by the user: stored from the frame, and the next start puts the frame back there.
+    form.move(corner + QPoint(100, 60));
+    WAIT_EQ(form.frameGeometry().topLeft(), corner + QPoint(100, 60));
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(Stored("Left"), std::to_string(corner.x() + 100));
+    EXPECT_EQ(Stored("Top"), std::to_string(corner.y() + 60));
+    EXPECT_EQ(Stored("Width"), "640");
+    EXPECT_EQ(Stored("Height"), "480");
+    form_.reset();
+    TFormCorvane& again = Start();
+    WAIT_UNTIL(again.Activated() && framed(again));
+    WAIT_EQ(again.frameGeometry(), QRect(corner + QPoint(100, 60), QSize(640, 480)));
 }
 
 TEST_F(MainWindow, Screenshot) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -86,6 +87,30 @@ TEST(StatusView, ChartKeepsAtMostTwoThousandPointsTakenEvenly) {
     const double step = kept[1].x() - kept[0].x();
     for (qsizetype i = 1; i < kept.size(); ++i) ASSERT_EQ(kept[i].x() - kept[i - 1].x(), step) << i;
     EXPECT_GT(kept.back().x(), 100000 - 2 * step);
+}
+
+// Qt's value axis formats printf-style: "%.2f" showed "2200.00", never "2,200".
+TEST(StatusView, UserFaultsTwoTheRateAxisGroupsThousandsAndShowsAtMostTwoDecimals) {
+    EXPECT_EQ(ChartValueText(0), QStringLiteral("0"));
+    EXPECT_EQ(ChartValueText(0.5), QStringLiteral("0.5"));
+    EXPECT_EQ(ChartValueText(2.346), QStringLiteral("2.35"));
+    EXPECT_EQ(ChartValueText(999.999), QStringLiteral("1,000"));
+    EXPECT_EQ(ChartValueText(123456.7), QStringLiteral("123,456.7"));
+    EXPECT_EQ(ChartValueText(1234567.891), QStringLiteral("1,234,567.89"));
+
+    GuiApp();
+    TStatusChart chart;
+    chart.resize(300, 120);
+    auto axes = chart.chart()->axes(Qt::Vertical, chart.TransferRate());
+    ASSERT_EQ(axes.size(), 1);
+    auto* rate_axis = qobject_cast<QCategoryAxis*>(axes.front());
+    ASSERT_NE(rate_axis, nullptr);
+    chart.AddPoint(1, 2000, 2000, 3);
+    // The top is a tenth above the highest rate.
+    const QStringList labels{QStringLiteral("0"), QStringLiteral("1,100"), QStringLiteral("2,200")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rate_axis->categoriesLabels() == labels; }, 5000))
+        << rate_axis->categoriesLabels().join(QLatin1Char(' ')).toStdString();
+    SaveScreenshot(chart, QStringLiteral("-thousands"));
 }
 
 // Forwards the engine's calls to the view, as the main window does, and notes the threads they came on.

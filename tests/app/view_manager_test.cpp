@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <algorithm>
@@ -20,7 +21,9 @@
 #include "engine/model/settings.h"
 #include "engine/model/task.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/wait_until.h"
+#include "widgets/track_bar95.h"
 #include "widgets/hyper_label.h"
 #include "widgets/transparent_button.h"
 #include <QToolButton>
@@ -144,6 +147,33 @@ TEST_F(ViewManager, RoutinesAndLabels) {
     QTest::mouseClick(form.lblZipProperties, Qt::LeftButton);
     EXPECT_EQ(views.FormZip, nullptr);
     EXPECT_TRUE(Unmarked(*form.lblZipProperties));
+}
+
+// Two track bars 150 wide made the connections row wider than the bottom panel it shares with the
+// explorer in an 800 x 600 window: the row ran past the view's edge, "Media files" over its slider.
+TEST_F(ViewManager, UserFaultsTwoAtEightHundredBySixHundredTheConnectionsRowOverlapsNothing) {
+    TFormCorvane& form = Start();
+    form.resize(800, 600);
+    form.Views().ShowExploreView();
+    form.Views().ShowDownloaderView();
+    TFormDownloader* view = form.Views().FormDownloader;
+    ASSERT_NE(view, nullptr);
+    WAIT_UNTIL(view->isVisible() && form.pnlBottomDock->Extent() == 160);
+    QTest::qWait(20);  // the splitters lay out
+    QWidget* row = view->findChild<QWidget*>(QStringLiteral("pnlBottom"));
+    ASSERT_NE(row, nullptr);
+    std::vector<QWidget*> parts;
+    for (QWidget* part : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QLabel*>(part) || qobject_cast<TTrackBar95*>(part)) parts.push_back(part);
+    ASSERT_EQ(parts.size(), 7u);  // five labels, two track bars
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(row->rect().contains(parts[i]->geometry())) << parts[i]->objectName().toStdString();
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                << parts[i]->objectName().toStdString() << " over " << parts[j]->objectName().toStdString();
+    }
+    EXPECT_EQ(form.pnlLeftDock->Extent(), 200) << "the task tree keeps its room";
+    SaveScreenshot(form, QStringLiteral("-800x600"));
 }
 
 TEST_F(ViewManager, ArchiveViewOfZipModeTaskStays) {

@@ -112,11 +112,9 @@ TEST_F(WindowFaults, AViewDraggedOntoAShutPanelOpensIt) {
     form.DockSite->Dock(&moving, *form.pnlBottomDock);
     WAIT_UNTIL(form.pnlBottomDock->Extent() > 0);
     QTest::qWait(20);
-    TDockFrame* frame = form.DockSite->FindFrame(&moving);
+    TDockFrame* frame = StartGrabberDrag(form, moving);
     ASSERT_NE(frame, nullptr);
     QWidget* grabber = frame->Grabber();
-    QTest::mousePress(grabber, Qt::LeftButton, {}, QPoint(10, 8));
-    QTest::mouseMove(grabber, QPoint(60, 8));
     ASSERT_TRUE(frame->Floating());
 
     // Over the window's right edge, where the shut panel opens from: the area it will open to is shown.

@@ -178,5 +178,32 @@ TEST_F(Preferences, TheClearButtonsAskFirst) {
     EXPECT_TRUE(Called("ClearRecentArchives()"));
 }
 
+// A dialog's push buttons are its default by Qt's rule: Enter in any box pressed the first of them,
+// "Clear" of the recent URLs, which asked to clear them.
+TEST_F(Preferences, UserFaultsTwoEnterInAnyBoxPressesNoButton) {
+    TdlgOptions dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    int boxes = 0;
+    for (int tab = 0; tab < dialog.PageControl1->count(); ++tab) {
+        dialog.PageControl1->setCurrentIndex(tab);
+        for (QWidget* box : dialog.PageControl1->widget(tab)->findChildren<QWidget*>()) {
+            if (!box->isVisible() || !(qobject_cast<QLineEdit*>(box) || qobject_cast<QSpinBox*>(box))) continue;
+            if (qobject_cast<QLineEdit*>(box) && qobject_cast<QSpinBox*>(box->parentWidget())) continue;
+            SCOPED_TRACE(box->objectName().toStdString());
+            ++boxes;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key_Enter);
+            EXPECT_TRUE(dialog.isVisible());
+        }
+    }
+    EXPECT_GE(boxes, 8);
+    EXPECT_TRUE(boxes_.shown.empty()) << "no question asked";
+    EXPECT_TRUE(dialogs_.shown.empty()) << "no folder chooser opened";
+    EXPECT_TRUE(host_.calls.empty());
+    EXPECT_EQ(dialog.result(), 0) << "neither accepted nor rejected";
+}
+
 }  // namespace
 }  // namespace corvane::testing
