@@ -61,10 +61,59 @@ TEST(TrackBar95, FixedLengthGivesTheThumbSize) {
     vertical.SetThumbSize(20);
     EXPECT_EQ(vertical.HandleRect().width(), 20);
 
-    bar.SetSelEnabled(true);  // stored for the forms; nothing to draw
+    bar.SetSelEnabled(true);  // with no range set, nothing more is drawn
     EXPECT_TRUE(bar.SelEnabled());
+    EXPECT_TRUE(bar.SelectionRect().isEmpty());
     bar.SetThumbSize(20);
     testing::SaveScreenshot(bar);
+}
+
+// With SelEnabled the values from SelStart to SelEnd are marked in the groove: the picture changes
+// there, from the handle's place for the one to its place for the other, and nowhere else.
+TEST(TrackBar95, ShellVerbsTwoSelectedRangeIsDrawnBetweenItsEnds) {
+    testing::GuiApp();
+    TTrackBar95 bar;
+    bar.setObjectName("tbSelection");
+    bar.setRange(0, 100);
+    bar.resize(200, 30);
+    bar.SetSelStart(30);
+    bar.SetSelEnd(70);
+    const QImage off = Picture(bar, 0);
+    bar.SetSelEnabled(true);
+    const QImage on = Picture(bar, 0);
+    const QRect range = bar.SelectionRect();
+    ASSERT_FALSE(range.isEmpty());
+    bar.setValue(30);
+    EXPECT_NEAR(range.left(), bar.HandleRect().center().x(), 1);
+    bar.setValue(70);
+    EXPECT_NEAR(range.right(), bar.HandleRect().center().x(), 1);
+
+    ASSERT_EQ(off.size(), on.size());
+    const QRgb highlight = bar.palette().color(QPalette::Highlight).rgb();
+    int unmarked = 0;         // inside the range
+    int changed_outside = 0;  // outside it
+    int changed_inside = 0;
+    for (int y = 0; y < on.height(); ++y) {
+        for (int x = 0; x < on.width(); ++x) {
+            const bool changed = on.pixel(x, y) != off.pixel(x, y);
+            if (range.contains(x, y)) {
+                unmarked += on.pixel(x, y) != highlight ? 1 : 0;
+                changed_inside += changed ? 1 : 0;
+            } else {
+                changed_outside += changed ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(unmarked, 0);
+    EXPECT_EQ(changed_outside, 0);
+    EXPECT_GT(changed_inside, range.width() * range.height() / 2) << "the range looks as before";
+    bar.setValue(85);
+    testing::SaveScreenshot(bar);
+
+    // Ends the wrong way round mark nothing.
+    bar.SetSelStart(80);
+    EXPECT_TRUE(bar.SelectionRect().isEmpty());
+    EXPECT_EQ(Picture(bar, 0), off);
 }
 
 }  // namespace
