@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 
 #include "tests/support/gui_app.h"
 #include "tests/support/screenshot.h"
@@ -14,6 +15,20 @@ QImage Picture(TTrackBar95& bar, int value) {
     return bar.grab().toImage();
 }
 
+// The pixels two pictures of one bar differ in, inside and outside an area.
+struct Changed {
+    int inside = 0;
+    int outside = 0;
+};
+Changed Compare(const QImage& before, const QImage& after, const QRect& area) {
+    Changed changed;
+    EXPECT_EQ(before.size(), after.size());
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) ++(area.contains(x, y) ? changed.inside : changed.outside);
+    return changed;
+}
+
 TEST(TrackBar95, WithoutThumbNoHandleIsDrawn) {
     testing::GuiApp();
     TTrackBar95 bar;
@@ -25,18 +40,9 @@ TEST(TrackBar95, WithoutThumbNoHandleIsDrawn) {
     const QRect handle = bar.HandleRect().adjusted(-1, -1, 1, 1);
     bar.SetThumb(false);
     EXPECT_FALSE(bar.Thumb());
-    const QImage without = Picture(bar, 50);
-    ASSERT_EQ(with_thumb.size(), without.size());
-    int changed = 0;
-    for (int y = 0; y < without.height(); ++y) {
-        for (int x = 0; x < without.width(); ++x) {
-            if (with_thumb.pixel(x, y) == without.pixel(x, y))
-                continue;
-            ++changed;
-            EXPECT_TRUE(handle.contains(x, y)) << x << "," << y;
-        }
-    }
-    EXPECT_GT(changed, handle.width() * handle.height() / 4);
+    const Changed changed = Compare(with_thumb, Picture(bar, 50), handle);
+    EXPECT_EQ(changed.outside, 0);
+    EXPECT_GT(changed.inside, handle.width() * handle.height() / 4);
     testing::SaveScreenshot(bar);
 }
 
@@ -88,25 +94,14 @@ TEST(TrackBar95, ShellVerbsTwoSelectedRangeIsDrawnBetweenItsEnds) {
     bar.setValue(70);
     EXPECT_NEAR(range.right(), bar.HandleRect().center().x(), 1);
 
-    ASSERT_EQ(off.size(), on.size());
+    const Changed changed = Compare(off, on, range);
+    EXPECT_EQ(changed.outside, 0);
+    EXPECT_GT(changed.inside, range.width() * range.height() / 2) << "the range looks as before";
     const QRgb highlight = bar.palette().color(QPalette::Highlight).rgb();
-    int unmarked = 0;         // inside the range
-    int changed_outside = 0;  // outside it
-    int changed_inside = 0;
-    for (int y = 0; y < on.height(); ++y) {
-        for (int x = 0; x < on.width(); ++x) {
-            const bool changed = on.pixel(x, y) != off.pixel(x, y);
-            if (range.contains(x, y)) {
-                unmarked += on.pixel(x, y) != highlight ? 1 : 0;
-                changed_inside += changed ? 1 : 0;
-            } else {
-                changed_outside += changed ? 1 : 0;
-            }
-        }
-    }
+    int unmarked = 0;
+    for (int y = range.top(); y <= range.bottom(); ++y)
+        for (int x = range.left(); x <= range.right(); ++x) unmarked += on.pixel(x, y) != highlight ? 1 : 0;
     EXPECT_EQ(unmarked, 0);
-    EXPECT_EQ(changed_outside, 0);
-    EXPECT_GT(changed_inside, range.width() * range.height() / 2) << "the range looks as before";
     bar.setValue(85);
     testing::SaveScreenshot(bar);
 
