@@ -93,7 +93,8 @@ public:
     bool HideSelection() const { return hide_selection_; }
     void SetHideSelection(bool value);
     // Unless read-only (as a list is until told otherwise), a row's caption is edited in place: F2,
-    // or a click on the selected row's caption. Ending the edit with a new text resorts (AutoResort).
+    // or a click on the selected row's caption. An edit ended otherwise than by Escape takes the text
+    // and resorts (AutoResort).
     bool ReadOnly() const { return read_only_; }
     void SetReadOnly(bool value);
     // Opens the row's caption for editing; false when read-only, virtual or refused by OnEditing.

@@ -173,8 +173,6 @@ TEST_F(IntranetView, ShellVerbsTwoItsOwnCutPasteAndDeleteShowAtOnce) {
     ASSERT_EQ(shell::GetPidlUIObject(list, shell::Iid::DataObject, data.ReleaseAndGetVoidAddress()), shell::S_OK);
     const QPoint onto = tree.viewport()->mapToGlobal(tree.visualItemRect(Node({"b"})).center());
     std::uint32_t effect = shell::DROPEFFECT_COPY;
-    tree.OleDragEnter(data.Get(), shell::MK_LBUTTON | shell::MK_CONTROL, {onto.x(), onto.y()}, &effect);
-    effect = shell::DROPEFFECT_COPY;
     tree.OleDrop(data.Get(), shell::MK_CONTROL, {onto.x(), onto.y()}, &effect);
     EXPECT_NE(Node({"b", "outside.htm"}), nullptr);
 

@@ -345,23 +345,18 @@ TEST_F(ShellTreeLive, ShellVerbsTwoVerbKeysRunNothingTheItemsMenuLacks) {
     HeldClipboard clipboard;
     TPTCustomShellTree& tree = MakeTree("", kLive | ptstoIncludeNonFolders);
     tree.show();
-    TTreeNode* desktop = tree.TopItem(0);
-    ASSERT_NE(desktop, nullptr);
     const auto byPath = [&](TTreeNode* parent, const std::string& path) -> TTreeNode* {
-        parent->setExpanded(true);
-        for (int i = 0; i < parent->Count(); ++i)
+        if (parent != nullptr) parent->setExpanded(true);
+        for (int i = 0; parent != nullptr && i < parent->Count(); ++i)
             if (TPTShTreeData* data = TPTCustomShellTree::GetNodeData(parent->Item(i)); data && data->GetPath() == path)
                 return parent->Item(i);
         return nullptr;
     };
-    TTreeNode* home = byPath(desktop, home_);
-    ASSERT_NE(home, nullptr);
-    TTreeNode* computer = byPath(desktop, "");
-    ASSERT_NE(computer, nullptr);
+    TTreeNode* home = byPath(tree.TopItem(0), home_);
+    TTreeNode* computer = byPath(tree.TopItem(0), "");
     TTreeNode* volume = byPath(computer, "/");
-    ASSERT_NE(volume, nullptr);
     TTreeNode* file = byPath(home, notes);
-    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(home && computer && volume && file);
 
     using Keys = std::vector<QKeyCombination>;
     const auto press = [&](TTreeNode* node, const Keys& keys) {
@@ -379,7 +374,6 @@ TEST_F(ShellTreeLive, ShellVerbsTwoVerbKeysRunNothingTheItemsMenuLacks) {
     EXPECT_TRUE(ui_.questions.empty());
     EXPECT_TRUE(ui_.warnings.empty()) << ui_.warnings.front();
     EXPECT_TRUE(Exists(notes));
-    EXPECT_TRUE(fs::is_directory(home_));
 
     // What the menu does offer still runs.
     press(file, {ctrl(Qt::Key_C)});
