@@ -1,6 +1,7 @@
 #include "widgets/enh_list_view.h"
 
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -164,6 +165,70 @@ void TCustomEnhListView::SetReverseSortArrows(bool value) {
 void TCustomEnhListView::SetHideSelection(bool value) {
     hide_selection_ = value;
     viewport()->update();
+}
+
+void TCustomEnhListView::SetReadOnly(bool value) {
+    read_only_ = value;
+    items_.SetCaptionsEditable(!value);
+    setEditTriggers(value ? NoEditTriggers : EditKeyPressed | SelectedClicked);
+}
+
+bool TCustomEnhListView::EditCaption(int row) {
+    if (read_only_ || row < 0 || row >= items_.Count()) return false;
+    const QModelIndex caption = items_.index(row, 0);
+    setCurrentIndex(caption);
+    return edit(caption, AllEditTriggers, nullptr);
+}
+
+bool TCustomEnhListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // F2 edits the caption whichever cell of the row is current.
+    const QModelIndex caption =
+        (trigger == EditKeyPressed || trigger == AllEditTriggers) && index.isValid() ? index.siblingAtColumn(0) : index;
+    // Asked for every key press and click too: the events only when an editor would open now (a click
+    // on the selected row opens one after the double-click time, through AllEditTriggers).
+    const bool opens = !read_only_ && caption.isValid() && caption.column() == 0 && items_.CaptionsEditable() &&
+                       state() != EditingState && trigger != SelectedClicked &&
+                       (trigger == AllEditTriggers || (editTriggers() & trigger) != 0);
+    if (opens && OnEditing) {
+        bool allow = true;
+        OnEditing(this, caption.row(), allow);
+        if (!allow) return false;
+    }
+    const bool opened = QTreeView::edit(caption, trigger, event);
+    if (opens && opened && state() == EditingState) {
+        editing_ = caption;
+        edit_committed_ = false;
+    }
+    return opened;
+}
+
+void TCustomEnhListView::commitData(QWidget* editor) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line == nullptr || !editing_.isValid()) {
+        QTreeView::commitData(editor);
+        return;
+    }
+    // Once per edit: Return commits, and the focus leaving the closing editor would again.
+    if (edit_committed_) return;
+    edit_committed_ = true;
+    QString text = line->text();
+    if (OnEdited) OnEdited(this, editing_.row(), text);
+    if (editing_.isValid()) items_.SetText(editing_.row(), 0, text);
+}
+
+void TCustomEnhListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool ours = editing_.isValid();
+    const int row = editing_.row();
+    const bool committed = edit_committed_;
+    editing_ = QPersistentModelIndex();
+    edit_committed_ = false;
+    QTreeView::closeEditor(editor, hint);
+    if (!ours) return;
+    if (committed) {
+        if (auto_resort_) Resort();
+    } else if (OnEditCanceled) {
+        OnEditCanceled(this, row);
+    }
 }
 
 bool TCustomEnhListView::SortsAtAll() const {

@@ -92,6 +92,14 @@ public:
     void SetReverseSortArrows(bool value);
     bool HideSelection() const { return hide_selection_; }
     void SetHideSelection(bool value);
+    // Unless read-only (as a list is until told otherwise), a row's caption is edited in place: F2,
+    // or a click on the selected row's caption. An edit ended otherwise than by Escape takes the text
+    // and resorts (AutoResort).
+    bool ReadOnly() const { return read_only_; }
+    void SetReadOnly(bool value);
+    // Opens the row's caption for editing; false when read-only, virtual or refused by OnEditing.
+    bool EditCaption(int row);
+    bool IsEditing() const { return editing_.isValid(); }
     virtual TEnhLVSaveSettings& SaveSettingsOptions() { return save_settings_; }
 
     // Sorts by a column in a direction at once; Resort sorts by the current column unless an
@@ -133,6 +141,10 @@ public:
                        bool& default_drawing)>
         OnDrawHeader;
     std::function<void(TCustomEnhListView*, int column)> OnColumnClick;
+    // Label editing: OnEditing may refuse an edit; OnEdited may change the text before the row takes
+    // it; OnEditCanceled tells of an edit left with Escape (the row keeps its caption).
+    std::function<void(TCustomEnhListView*, int row, bool& allow_edit)> OnEditing;
+    std::function<void(TCustomEnhListView*, int row, QString& text)> OnEdited;
     std::function<void(TCustomEnhListView*, int row)> OnEditCanceled;
 
     // Whether the list draws its header items itself.
@@ -145,6 +157,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
     // Drawing steps a derived list may replace.
     virtual bool FullRowForDrawing() const { return false; }
@@ -191,6 +206,9 @@ private:
     bool show_sort_arrows_ = false;
     bool reverse_sort_arrows_ = false;
     bool hide_selection_ = true;
+    bool read_only_ = true;
+    QPersistentModelIndex editing_;  // the caption being edited (it follows its row)
+    bool edit_committed_ = false;
     QPixmap arrow_up_, arrow_down_;
 };
 

@@ -347,7 +347,8 @@ int TListItems::columnCount(const QModelIndex& parent) const { return parent.isV
 QVariant TListItems::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     switch (role) {
-        case Qt::DisplayRole: return Text(index.row(), index.column());
+        case Qt::DisplayRole:
+        case Qt::EditRole: return Text(index.row(), index.column());
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(index.column()) | Qt::AlignVCenter);
         case ImageIndexRole: return ImageIndex(index.row(), index.column());
@@ -380,6 +381,7 @@ Qt::ItemFlags TListItems::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (checkboxes_ && index.column() == 0 && !virtual_) f |= Qt::ItemIsUserCheckable;
+    if (captions_editable_ && index.column() == 0 && !virtual_) f |= Qt::ItemIsEditable;
     return f;
 }
 

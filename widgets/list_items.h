@@ -46,6 +46,10 @@ public:
     // A key of the caller's that the cell sorts by instead of its text (sizes shown as "1,234").
     void SetSortKey(int row, int column, double key);
 
+    // The captions (first cells) can be edited in place; never in virtual mode.
+    void SetCaptionsEditable(bool on) { captions_editable_ = on; }
+    bool CaptionsEditable() const { return captions_editable_ && !virtual_; }
+
     // Rows with a check box in their first cell.
     void SetCheckboxes(bool on);
     bool Checked(int row) const;
@@ -120,6 +124,7 @@ private:
     std::uint64_t changes_ = 0;
     bool virtual_ = false;
     bool checkboxes_ = false;
+    bool captions_editable_ = false;
     int virtual_count_ = 0;
     VirtualText virtual_text_;
     QCollator collator_;

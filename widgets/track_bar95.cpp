@@ -4,6 +4,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace corvane {
 namespace {
@@ -59,6 +60,27 @@ void TTrackBar95::SetThumb(bool value) {
     update();
 }
 
+void TTrackBar95::SetSelEnabled(bool value) {
+    if (value == sel_enabled_)
+        return;
+    sel_enabled_ = value;
+    update();
+}
+
+void TTrackBar95::SetSelStart(int value) {
+    if (value == sel_start_)
+        return;
+    sel_start_ = value;
+    update();
+}
+
+void TTrackBar95::SetSelEnd(int value) {
+    if (value == sel_end_)
+        return;
+    sel_end_ = value;
+    update();
+}
+
 void TTrackBar95::StyleChanged() {
     updateGeometry();
     update();
@@ -70,11 +92,39 @@ QRect TTrackBar95::HandleRect() const {
     return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
 }
 
+QRect TTrackBar95::SelectionRect() const {
+    const int from = std::clamp(sel_start_, minimum(), maximum());
+    const int to = std::clamp(sel_end_, minimum(), maximum());
+    if (!sel_enabled_ || from >= to)
+        return {};
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const bool horizontal = orientation() == Qt::Horizontal;
+    // A value sits where the handle's middle stands for it.
+    const int length = horizontal ? handle.width() : handle.height();
+    const int first = horizontal ? groove.left() : groove.top();
+    const int span = (horizontal ? groove.width() : groove.height()) - length;
+    const auto at = [&](int value) {
+        return first + length / 2 + QStyle::sliderPositionFromValue(minimum(), maximum(), value, span, option.upsideDown);
+    };
+    const int a = std::min(at(from), at(to));
+    const int b = std::max(at(from), at(to));
+    // Inside the groove, across its middle half.
+    const QRect across = horizontal ? QRect(a, groove.top(), b - a + 1, groove.height())
+                                    : QRect(groove.left(), a, groove.width(), b - a + 1);
+    const int inset = (horizontal ? groove.height() : groove.width()) / 4;
+    return horizontal ? across.adjusted(0, inset, 0, -inset) : across.adjusted(inset, 0, -inset, 0);
+}
+
 void TTrackBar95::paintEvent(QPaintEvent* event) {
-    if (thumb_) {
+    const QRect selection = SelectionRect();
+    if (thumb_ && selection.isEmpty()) {
         QSlider::paintEvent(event);
         return;
     }
+    // Groove and ticks, the selected range over the groove, then the handle over both.
     QStylePainter painter(this);
     QStyleOptionSlider option;
     initStyleOption(&option);
@@ -82,6 +132,18 @@ void TTrackBar95::paintEvent(QPaintEvent* event) {
     if (tickPosition() != NoTicks)
         option.subControls |= QStyle::SC_SliderTickmarks;
     option.activeSubControls = QStyle::SC_None;
+    // Styles that fill the groove up to the handle would blur the range into that fill: with a range
+    // shown, the range is the groove's only mark.
+    if (!selection.isEmpty())
+        option.sliderPosition = option.sliderValue = minimum();
+    painter.drawComplexControl(QStyle::CC_Slider, option);
+    if (!selection.isEmpty())
+        painter.fillRect(selection, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                                    QPalette::Highlight));
+    if (!thumb_)
+        return;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderHandle;
     painter.drawComplexControl(QStyle::CC_Slider, option);
 }
 

@@ -293,6 +293,9 @@ inline constexpr std::uint32_t CMF_NORMAL = 0;
 inline constexpr std::uint32_t CMF_DEFAULTONLY = 1;
 inline constexpr std::uint32_t CMF_EXPLORE = 4;
 inline constexpr std::uint32_t CMF_CANRENAME = 0x10;
+// Only the commands are wanted, not their states (nothing is grayed): a menu need not look at the
+// clipboard to answer.
+inline constexpr std::uint32_t CMF_ASYNCVERBSTATE = 0x400;
 
 struct CMINVOKECOMMANDINFO {
     std::uint32_t fMask = 0;

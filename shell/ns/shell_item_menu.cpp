@@ -78,7 +78,7 @@ HRESULT TShellItemMenu::QueryContextMenu(TMenuHandle& menu, std::uint32_t positi
     add(cmdCopy);
     if (CanPaste()) {
         add(cmdPaste);
-        menu.SetGrayed(firstId + cmdPaste, ClipboardFiles().paths.empty());
+        if ((flags & CMF_ASYNCVERBSTATE) == 0) menu.SetGrayed(firstId + cmdPaste, ClipboardFiles().paths.empty());
     }
     at = menu.InsertSeparator(at) + 1;
     add(cmdDelete);

@@ -172,7 +172,8 @@ void TPTFrmFolderBrowseDlg::PTShellTree1Change(TTreeNode* node) {
     const std::string path = shData != nullptr ? shData->GetPath() : std::string();
     StatusTxt->SetCaption(QString::fromStdString(path));
     const bool canCreate = !path.empty() && !readOnly_;
-    const bool canDelete = canCreate && node->Parent() != nullptr;
+    // Home and volumes have a path but no "delete" on their menu.
+    const bool canDelete = canCreate && node->Parent() != nullptr && PTShellTree1->HasVerb(node, "delete");
     CreateBtn->setEnabled(canCreate);
     CreateNewFolderBtn->setEnabled(canCreate);
     DeleteBtn->setEnabled(canDelete);

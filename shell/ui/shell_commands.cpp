@@ -99,9 +99,11 @@ HRESULT GetItemsContextMenu(HWND owner, IShellFolder* folder, std::uint32_t coun
 }
 
 int FindVerbOffset(IContextMenu* menu, const std::string& verb) {
-    if (menu == nullptr) return 0;
+    if (menu == nullptr) return kVerbNotFound;
     TMenuHandle scratch;
-    if (Failed(menu->QueryContextMenu(scratch, 0, kFirstShellCommand, kLastShellCommand, CMF_EXPLORE))) return 0;
+    if (Failed(menu->QueryContextMenu(scratch, 0, kFirstShellCommand, kLastShellCommand,
+                                      CMF_EXPLORE | CMF_ASYNCVERBSTATE)))
+        return kVerbNotFound;
     for (std::size_t i = 0; i < scratch.Count(); ++i) {
         const TMenuHandle::Item& item = scratch.At(i);
         // Separators carry id 0 and submenus no command of their own.
@@ -111,11 +113,12 @@ int FindVerbOffset(IContextMenu* menu, const std::string& verb) {
         if (Succeeded(menu->GetCommandString(offset, GCS_VERBA, name)) && EqualNoCase(name, verb))
             return static_cast<int>(offset);
     }
-    return 0;
+    return kVerbNotFound;
 }
 
 HRESULT InvokeShellCommand(IContextMenu* menu, HWND owner, int offset) {
     if (menu == nullptr) return E_POINTER;
+    if (offset < 0) return E_INVALIDARG;
     CMINVOKECOMMANDINFO info;
     info.hwnd = owner;
     info.verbOffset = offset;

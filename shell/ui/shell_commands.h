@@ -36,9 +36,12 @@ HRESULT GetItemsContextMenu(HWND owner, IShellFolder* folder, std::uint32_t coun
                             std::uint32_t flags, TMenuHandle& menu, ComPtr<IContextMenu>& contextMenu,
                             unsigned firstId = kFirstShellCommand);
 
-// The offset of the first command whose verb is this one (any case); 0 when none is.
+// FindVerbOffset's answer for a verb the menu does not offer (offset 0 is a command, mostly "open").
+inline constexpr int kVerbNotFound = -1;
+// The offset of the first command whose verb is this one (any case); kVerbNotFound when none is.
 int FindVerbOffset(IContextMenu* menu, const std::string& verb);
-// Runs a command by verb or by offset.
+// Runs a command by verb or by offset. A verb the menu lacks (a negative offset) runs nothing:
+// E_INVALIDARG.
 HRESULT InvokeShellCommand(IContextMenu* menu, HWND owner, const std::string& verb);
 HRESULT InvokeShellCommand(IContextMenu* menu, HWND owner, int offset);
 

@@ -143,9 +143,13 @@ public:
     // Makes "New Folder" (or a numbered one) in the selected folder and starts editing its name.
     bool CreateNewFolder();
     // A verb of the node's context menu ("delete", "copy", ...); 1 for the top node or a node
-    // without shell data. Raises when the item has no context menu.
+    // without shell data. Raises when the item has no context menu. A verb the menu lacks runs
+    // nothing (E_INVALIDARG).
     HRESULT InvokeVerb(TTreeNode* node, const std::string& verb);
     HRESULT InvokeVerb(TTreeNode* node, int offset);
+    // Whether the node's item menu offers the verb: false for the top node, a node without shell
+    // data and an item without a menu (Home and volumes have no "delete"; the trash has no menu).
+    bool HasVerb(TTreeNode* node, const std::string& verb);
     // Watches every filled folder anew.
     void WatchDrives();
     // Shows the shell's menu of the node at a viewport point.
@@ -269,6 +273,13 @@ private:
     // Live side.
     // The item menu of a node with a parent; false without one, raises when the shell refuses it.
     bool ItemContextMenu(TTreeNode* node, ComPtr<IContextMenu>& menu);
+    // The node's item menu, quietly: S_FALSE for a node without one, the shell's refusal as it is.
+    HRESULT QueryItemMenu(TTreeNode* node, ComPtr<IContextMenu>& menu);
+    HRESULT RunItemCommand(IContextMenu* menu, int offset);
+    // A key's verb, run only when the item's menu offers it.
+    void VerbKey(TTreeNode* node, const char* verb);
+    // A tree without a watch hears nothing of the disk: what its own command changed is taken in now.
+    void FollowOwnChange();
     void ChangeMessage(int slot);
     void IgnoreOwnChanges(std::initializer_list<TTreeNode*> nodes);
     void WatchNode(TPTShTreeData* data);
@@ -289,6 +300,7 @@ private:
     bool expanding_ = false;
     bool dragging_ = false;
     bool refreshPending_ = false;
+    bool followingOwnChange_ = false;  // the next refresh adds new files too
     TTreeNode* editingNode_ = nullptr;
     TTreeRenameTrigger* renameTrigger_ = nullptr;  // a child of the tree
     HRESULT renameResult_ = S_OK;

@@ -195,6 +195,9 @@ HRESULT TPTCustomShellTree::OleDrop(IDataObject* dataObject, std::uint32_t keySt
         allowed &= GetDataDropEffects(dataObject);
         hr = target->Drop(dataObject, keyState, point, &allowed);
         if (effect != nullptr) *effect = allowed;
+        // Whatever the drop brought into the folder shows (a drop from this tree itself is taken in
+        // once, when its drag ends).
+        if (allowed != DROPEFFECT_NONE) FollowOwnChange();
     } else if (effect != nullptr) {
         *effect = DROPEFFECT_NONE;
     }

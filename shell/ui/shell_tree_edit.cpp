@@ -104,6 +104,8 @@ void TPTCustomShellTree::EditEnd(TTreeNode* node, QString text) {
             // The folder's own watch ended with its old name.
             UnwatchNode(shData);
             WatchNode(shData);
+            // Without a watch nothing else puts the node at its new place among its siblings.
+            if (!HasOption(ptstoDynamicRefresh) && node->Parent() != nullptr) SortNode(node->Parent());
         }
     }
     if (OnEdited) OnEdited(*this, node, text);

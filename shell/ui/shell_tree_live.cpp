@@ -164,6 +164,10 @@ void TPTCustomShellTree::Refresh() {
     }
     refreshPending_ = false;
     refreshTimer_.stop();
+    struct OwnChangeTaken {
+        bool& flag;
+        ~OwnChangeTaken() { flag = false; }
+    } ownChangeTaken{followingOwnChange_};
     if (TopCount() == 0) {
         Reload();
         return;
@@ -188,7 +192,8 @@ void TPTCustomShellTree::Refresh() {
 
 void TPTCustomShellTree::RefreshNode(TTreeNode* node, TTreeNode*& remembered, bool& ok) {
     TPTShTreeData* shData = GetNodeData(node);
-    const bool addsFiles = RefreshAddsFiles && HasOption(ptstoIncludeNonFolders);
+    // What the tree's own paste or drop put into a folder shows, files too.
+    const bool addsFiles = (RefreshAddsFiles || followingOwnChange_) && HasOption(ptstoIncludeNonFolders);
     // A filled folder whose new files are added is looked at even when empty: a file may have come.
     if (!ok || (node->Count() == 0 && node != remembered && !(addsFiles && shData != nullptr && shData->Filled)))
         return;
@@ -298,25 +303,61 @@ bool TPTCustomShellTree::CreateNewFolder() {
     return true;
 }
 
-bool TPTCustomShellTree::ItemContextMenu(TTreeNode* node, ComPtr<IContextMenu>& menu) {
+HRESULT TPTCustomShellTree::QueryItemMenu(TTreeNode* node, ComPtr<IContextMenu>& menu) {
+    menu.Reset();
     TPTShTreeData* shData = GetNodeData(node);
-    if (node == nullptr || node->Parent() == nullptr || shData == nullptr) return false;
+    if (node == nullptr || node->Parent() == nullptr || shData == nullptr) return S_FALSE;
     IShellFolder* folder = shData->ParentShellFolder();
-    if (folder == nullptr) return false;
+    if (folder == nullptr) return S_FALSE;
     PCItemIDList item = shData->RelIdList();
-    OleCheck(folder->GetUIObjectOf(GetParentFormHandle(this), 1, &item, Iid::ContextMenu, nullptr,
-                                   menu.ReleaseAndGetVoidAddress()));
+    const HRESULT hr = folder->GetUIObjectOf(GetParentFormHandle(this), 1, &item, Iid::ContextMenu, nullptr,
+                                             menu.ReleaseAndGetVoidAddress());
+    if (Succeeded(hr) && !menu) return E_FAIL;
+    return hr;
+}
+
+bool TPTCustomShellTree::ItemContextMenu(TTreeNode* node, ComPtr<IContextMenu>& menu) {
+    const HRESULT hr = QueryItemMenu(node, menu);
+    if (hr == S_FALSE) return false;
+    OleCheck(hr);
     return true;
+}
+
+bool TPTCustomShellTree::HasVerb(TTreeNode* node, const std::string& verb) {
+    ComPtr<IContextMenu> menu;
+    return QueryItemMenu(node, menu) == S_OK && FindVerbOffset(menu.Get(), verb) != kVerbNotFound;
 }
 
 HRESULT TPTCustomShellTree::InvokeVerb(TTreeNode* node, const std::string& verb) {
     ComPtr<IContextMenu> menu;
-    return ItemContextMenu(node, menu) ? InvokeShellCommand(menu.Get(), GetParentFormHandle(this), verb) : S_FALSE;
+    return ItemContextMenu(node, menu) ? RunItemCommand(menu.Get(), FindVerbOffset(menu.Get(), verb)) : S_FALSE;
 }
 
 HRESULT TPTCustomShellTree::InvokeVerb(TTreeNode* node, int offset) {
     ComPtr<IContextMenu> menu;
-    return ItemContextMenu(node, menu) ? InvokeShellCommand(menu.Get(), GetParentFormHandle(this), offset) : S_FALSE;
+    return ItemContextMenu(node, menu) ? RunItemCommand(menu.Get(), offset) : S_FALSE;
+}
+
+HRESULT TPTCustomShellTree::RunItemCommand(IContextMenu* menu, int offset) {
+    if (offset == kVerbNotFound) return E_INVALIDARG;
+    const HRESULT hr = InvokeShellCommand(menu, GetParentFormHandle(this), offset);
+    // Also after a failure: a paste or delete may have got part of the way.
+    std::string verb;
+    if (Succeeded(menu->GetCommandString(static_cast<unsigned>(offset), GCS_VERBA, verb)) &&
+        (verb == "delete" || verb == "paste"))
+        FollowOwnChange();
+    return hr;
+}
+
+void TPTCustomShellTree::VerbKey(TTreeNode* node, const char* verb) {
+    if (node != nullptr && HasVerb(node, verb)) InvokeVerb(node, verb);
+}
+
+void TPTCustomShellTree::FollowOwnChange() {
+    // With a watch, the change reports bring it (a second refresh would be the same work again).
+    if (HasOption(ptstoDynamicRefresh)) return;
+    followingOwnChange_ = true;
+    Refresh();
 }
 
 void TPTCustomShellTree::keyPressEvent(QKeyEvent* event) {
@@ -353,18 +394,10 @@ void TPTCustomShellTree::KeyDown(int& key, Qt::KeyboardModifiers modifiers, bool
         if (selected != nullptr) renameTrigger_->Rename();
         break;
     case TShellKey::Refresh: Refresh(); break;
-    case TShellKey::Delete:
-        if (selected != nullptr) InvokeVerb(selected, "delete");
-        break;
-    case TShellKey::Cut:
-        if (selected != nullptr) InvokeVerb(selected, "cut");
-        break;
-    case TShellKey::Copy:
-        if (selected != nullptr) InvokeVerb(selected, "copy");
-        break;
-    case TShellKey::Paste:
-        if (selected != nullptr) InvokeVerb(selected, "paste");
-        break;
+    case TShellKey::Delete: VerbKey(selected, "delete"); break;
+    case TShellKey::Cut: VerbKey(selected, "cut"); break;
+    case TShellKey::Copy: VerbKey(selected, "copy"); break;
+    case TShellKey::Paste: VerbKey(selected, "paste"); break;
     case TShellKey::SelectAll: break;
     }
 }
@@ -401,11 +434,13 @@ void TPTCustomShellTree::ShowShellContextMenu(TTreeNode* node, QPoint point) {
     const unsigned chosen = TrackPopupMenu(menu, params);
     if (chosen >= kFirstShellCommand) {
         const unsigned offset = chosen - kFirstShellCommand;
-        const HRESULT hr = InvokeShellCommand(contextMenu.Get(), GetParentFormHandle(this), static_cast<int>(offset));
+        // The command may take the node away (a delete, and the refresh after it).
+        const std::string path = shData->GetPath();
+        const HRESULT hr = RunItemCommand(contextMenu.Get(), static_cast<int>(offset));
         // No program took the item: said, or the command looks dead.
         std::string verb;
         if (Failed(hr) && Succeeded(contextMenu->GetCommandString(offset, GCS_VERBA, verb)) && verb == "open")
-            TellLaunchFailed(this, shData->GetPath());
+            TellLaunchFailed(this, path);
     } else if (chosen >= 1)
         SendToCommand(node, static_cast<int>(chosen) - 1);
 }

@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QWindow>
 #include <QMimeData>
 #include <QTest>
@@ -18,13 +19,19 @@
 
 #include "app/form_personal_intranet.h"
 #include "engine/model/settings.h"
+#include "platform/launch/launcher.h"
+#include "shell/ns/drop_helpers.h"
+#include "shell/ns/shell_utils.h"
 #include "shell/ui/ole_bridge.h"
+#include "shell/ui/qt_shell_clipboard.h"
 #include "shell/ui/shell_tree.h"
 #include "tests/engine/task_fixture.h"
 #include "tests/shell/ns/recording_shell_ui.h"
 #include "tests/support/gui_app.h"
+#include "tests/support/launch_recorder.h"
 #include "tests/support/real_display.h"
 #include "tests/support/recording_app_host.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/screenshot.h"
 
 namespace corvane::testing {
@@ -104,6 +111,85 @@ TEST_F(IntranetView, AChosenFileOpensInTheBrowserOnce) {
     form_->tvIntranet->setFocus();
     QTest::keyClick(form_->tvIntranet, Qt::Key_Home);
     EXPECT_EQ(host_.calls.back(), "ShowBrowserView(" + intranet_.substr(0, intranet_.size() - 1) + ")");
+}
+
+// The view watches nothing: what its own keys cut, pasted and deleted shows at once, with no F5, and
+// Paste on a file (no folder to paste into) opens nothing.
+TEST_F(IntranetView, ShellVerbsTwoItsOwnCutPasteAndDeleteShowAtOnce) {
+    SavedEnv data_home("XDG_DATA_HOME");  // the Trash
+    ::setenv("XDG_DATA_HOME", (home_ + "xdg").c_str(), 1);
+    fs::create_directories(intranet_ + "a");
+    fs::create_directories(intranet_ + "b");
+    std::ofstream(intranet_ + "a/page.htm") << "a";
+    SetCaptureFolder("intranet", intranet_);
+    struct Forget {
+        ~Forget() { ClearCaptureFolders(); }
+    } forget;
+    LaunchRecorder launches;
+    RecordingShellUi ui;
+    shell::TQtShellClipboard clipboard;
+    struct Restore {
+        shell::TShellClipboard* previous;
+        ~Restore() { shell::SetShellClipboard(previous); }
+    } restore{shell::SetShellClipboard(&clipboard)};
+    form_ = std::make_unique<TFormPersonalIntranet>();
+    form_->show();
+    shell::TPTShellTree& tree = *form_->tvIntranet;
+    tree.setFocus();
+    Node({"b"})->setExpanded(true);
+
+    Click({"a"});
+    QTest::keyClick(&tree, Qt::Key_X, Qt::ControlModifier);
+    Click({"b"});
+    QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(fs::exists(intranet_ + "b/a/page.htm"));
+    EXPECT_EQ(Node({"a"}), nullptr) << "the cut folder left its old place";
+    ASSERT_NE(Node({"b", "a"}), nullptr) << "and shows in its new one";
+    // A pasted file shows as well, the view showing files.
+    Click({"index.htm"});
+    QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier);
+    Click({"b"});
+    QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_NE(Node({"b", "index.htm"}), nullptr);
+    EXPECT_TRUE(launches.Opened().empty()) << "Paste on a file opened it";
+
+    Node({"b", "a"})->setExpanded(true);
+    Click({"b", "a"});
+    ui.answers = {shell::ShellAnswer::Yes};
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    EXPECT_FALSE(fs::exists(intranet_ + "b/a"));
+    EXPECT_EQ(Node({"b", "a"}), nullptr) << "the deleted folder left the tree";
+    EXPECT_EQ(tree.GetSelectedPath(), intranet_ + "b");
+    EXPECT_EQ(ui.questions.size(), 1u);
+
+    // A file dropped onto b from elsewhere shows there.
+    const std::string outside = home_ + "outside.htm";
+    std::ofstream(outside) << "o";
+    shell::PItemIDList list = nullptr;
+    ASSERT_EQ(shell::PathToPidl(outside, &list), shell::S_OK);
+    shell::UniquePidl owner(list);
+    shell::ComPtr<shell::IDataObject> data;
+    ASSERT_EQ(shell::GetPidlUIObject(list, shell::Iid::DataObject, data.ReleaseAndGetVoidAddress()), shell::S_OK);
+    const QPoint onto = tree.viewport()->mapToGlobal(tree.visualItemRect(Node({"b"})).center());
+    std::uint32_t effect = shell::DROPEFFECT_COPY;
+    tree.OleDrop(data.Get(), shell::MK_CONTROL, {onto.x(), onto.y()}, &effect);
+    EXPECT_NE(Node({"b", "outside.htm"}), nullptr);
+
+    // A renamed folder moves to its place among the others.
+    Click({"www.example.org"});
+    QTest::keyClick(&tree, Qt::Key_F2);
+    auto* editor = tree.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("archive"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fs::is_directory(intranet_ + "archive"));
+    shell::TTreeNode* top = tree.TopItem(0);
+    ASSERT_EQ(top->Item(0)->Text(), QStringLiteral("archive"));
+    EXPECT_EQ(top->Item(1)->Text(), QStringLiteral("b"));
+    testing::SaveScreenshot(*form_, QStringLiteral("-own-commands"));
 }
 
 using UserPathsIntranetDrag = IntranetView;

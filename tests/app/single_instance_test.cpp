@@ -181,7 +181,7 @@ TEST(SingleInstanceComponent, ALaterStartThatGetsNoAnswerSaysWhyAndExitsOne) {
 
 // Each assigned event of the component reaches the application through its Qt counterpart, and the
 // hint and help settings are the application's; once the component is gone, none of them is called.
-TEST(SingleInstanceComponent, LastPartsSettingsAndEventsAreCopiedOntoTheApplication) {
+TEST(SingleInstanceComponent, SettingsAndEventsAreCopiedOntoTheApplication) {
     EnsureApplication<QApplication>();
     std::vector<QString> seen;
     const auto note = [&](const char* what) {
@@ -226,7 +226,7 @@ TEST(SingleInstanceComponent, LastPartsSettingsAndEventsAreCopiedOntoTheApplicat
     EXPECT_EQ(application.HelpFile, QStringLiteral("/help/corvane.html"));
 
     QWidget& window = instance->window;
-    window.setObjectName(QStringLiteral("LastPartsWindow"));
+    window.setObjectName(QStringLiteral("ApplicationSettingsWindow"));
     auto* layout = new QVBoxLayout(&window);
     first_edit = new QLineEdit(&window);
     second_edit = new QLineEdit(&window);
@@ -276,7 +276,7 @@ TEST(SingleInstanceComponent, LastPartsSettingsAndEventsAreCopiedOntoTheApplicat
     QTest::keyClicks(first_edit, QStringLiteral("abc"));
     EXPECT_EQ(first_edit->text(), QStringLiteral("ac")) << "OnMessage swallowed the B";
 
-    SaveScreenshot(window, QStringLiteral("-LastParts"));
+    SaveScreenshot(window);
     window.showMinimized();
     window.showNormal();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "minimize"), 1);
@@ -310,7 +310,7 @@ TEST(SingleInstanceComponent, LastPartsSettingsAndEventsAreCopiedOntoTheApplicat
 
 // OnIdle runs once each time the event loop is about to wait, not over and over while it waits, and
 // only while it is assigned.
-TEST(SingleInstanceComponent, LastPartsOnIdleRunsWhenTheLoopIsAboutToWait) {
+TEST(SingleInstanceComponent, OnIdleRunsWhenTheLoopIsAboutToWait) {
     int idles = 0;
     int ticks = 0;
     const auto runLoop = [&] {
@@ -377,7 +377,7 @@ private:
 
 // AllowedInstances starts that many beside each other; a start beyond them hands its parameters over
 // and, as FoundAction says, asks the first to come to the front (an empty message) and ends.
-TEST(SingleInstanceComponent, LastPartsAllowedInstancesAndEachFoundAction) {
+TEST(SingleInstanceComponent, AllowedInstancesAndEachFoundAction) {
     EnsureApplication<QApplication>();
     QTemporaryDir runtime;
     ServedElsewhere first(runtime.path());

@@ -68,7 +68,7 @@ TEST_F(WindowFaults, TrayIconHasItsPictureAndMenuFromTheStart) {
 }
 
 // The program's own icon is the application's once the main window is made, and the tray shows it.
-TEST_F(WindowFaults, LastPartsTheProgramIconIsTheApplicationsAndTheTrays) {
+TEST_F(WindowFaults, TheProgramIconIsTheApplicationsAndTheTrays) {
     QTemporaryDir runtime;
     auto* applicata = new TApplicata();  // the window takes it over
     TFormCorvane::SetUpApplicata(*applicata);

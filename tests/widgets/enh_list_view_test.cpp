@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 
@@ -116,6 +117,64 @@ TEST_F(EnhListView, BracketsSortOnceAndAutoResortOffKeepsRowsInPlace) {
     view.SetAutoResort(false);
     view.Items().AddRow({"2"});
     EXPECT_EQ(Texts(), QStringList({"1", "4", "30", "200", "2"}));
+}
+
+// A list that is not read-only edits its captions in place: F2 opens the current row's caption,
+// Return stores the name (as OnEdited leaves it) and resorts, Escape keeps the old one and tells
+// OnEditCanceled. A read-only list, as every list starts, opens nothing.
+TEST_F(EnhListView, ShellVerbsTwoLabelEditsResortAndEscapeCancels) {
+    view.AddColumn("Name", 150);
+    view.AddColumn("Size", 70, Qt::AlignRight);
+    const QStringList names = {"b", "c", "a"}, sizes = {"2", "3", "1"};
+    for (int i = 0; i < 3; ++i) view.Items().AddRow({names[i], sizes[i]});
+    view.SetAutoColumnSort(TAutoColumnSort::acsSort);
+    Show();
+    ASSERT_EQ(Texts(), QStringList({"a", "b", "c"}));
+    const auto editor = [&] {
+        return qobject_cast<QLineEdit*>(view.indexWidget(view.currentIndex().siblingAtColumn(0)));
+    };
+    view.setCurrentIndex(view.model()->index(0, 1));
+    EXPECT_TRUE(view.ReadOnly());
+    QTest::keyClick(&view, Qt::Key_F2);
+    EXPECT_FALSE(view.IsEditing());
+    EXPECT_FALSE(view.EditCaption(0));
+
+    view.SetReadOnly(false);
+    QStringList edited;
+    std::vector<int> cancelled;
+    view.OnEdited = [&](TCustomEnhListView*, int row, QString& text) {
+        edited << view.Items().Text(row, 0) + ">" + text;
+        text = text.trimmed();
+    };
+    view.OnEditCanceled = [&](TCustomEnhListView*, int row) { cancelled.push_back(row); };
+    QTest::keyClick(&view, Qt::Key_F2);
+    ASSERT_TRUE(view.IsEditing());
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "a");
+    editor()->selectAll();
+    QTest::keyClicks(editor(), " d ");
+    testing::SaveScreenshot(view, "-label-edit");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor commits through a queued call
+    EXPECT_FALSE(view.IsEditing());
+    EXPECT_EQ(edited, QStringList{"a> d "});
+    EXPECT_EQ(Texts(), QStringList({"b", "c", "d"})) << "the new name sorted in";
+    EXPECT_EQ(Texts(1), QStringList({"2", "3", "1"})) << "with its row";
+    EXPECT_TRUE(cancelled.empty());
+
+    ASSERT_TRUE(view.EditCaption(0));
+    editor()->selectAll();
+    QTest::keyClicks(editor(), "z");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.IsEditing());
+    EXPECT_EQ(cancelled, std::vector<int>{0});
+    EXPECT_EQ(Texts(), QStringList({"b", "c", "d"}));
+    EXPECT_EQ(edited.size(), 1);
+
+    view.OnEditing = [](TCustomEnhListView*, int row, bool& allow) { allow = row != 1; };
+    EXPECT_FALSE(view.EditCaption(1));
+    EXPECT_FALSE(view.IsEditing());
 }
 
 TEST_F(EnhListView, SettingsApplySizesByIndexAndClampTheSortColumn) {

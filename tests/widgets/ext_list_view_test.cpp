@@ -104,7 +104,7 @@ TEST_F(ExtListView, ExtendedStylesAreNormalisedAndActivateItems) {
 // Track select waits until the pointer has rested on a row for the hover time (the system's at -1),
 // and a row passed over sooner is never selected. A Shift click or Shift arrow selects from the
 // selection mark, which a plain click or arrow moves and the program may set.
-TEST_F(ExtListView, LastPartsHoverTimeDelaysTrackSelectAndShiftRangesRunFromTheSelectionMark) {
+TEST_F(ExtListView, HoverTimeDelaysTrackSelectAndShiftRangesRunFromTheSelectionMark) {
     for (int i = 0; i < 4; ++i) AddEntries();
     lv.setSelectionMode(QAbstractItemView::ExtendedSelection);
     lv.SetExtendedStyles(lvxFullRowSelect | lvxTrackSelect);
@@ -149,7 +149,7 @@ TEST_F(ExtListView, LastPartsHoverTimeDelaysTrackSelectAndShiftRangesRunFromTheS
     lv.SetSelectionMark(1);
     QTest::keyClick(&lv, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(selected(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
-    testing::SaveScreenshot(lv, "-LastParts");
+    testing::SaveScreenshot(lv, "-selection-mark");
     QTest::keyClick(&lv, Qt::Key_Down);
     EXPECT_EQ(lv.SelectionMark(), 8) << "a plain move takes the mark along";
     EXPECT_EQ(selected(), std::vector<int>{8});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 
 #include "tests/support/gui_app.h"
 #include "tests/support/screenshot.h"
@@ -14,6 +15,20 @@ QImage Picture(TTrackBar95& bar, int value) {
     return bar.grab().toImage();
 }
 
+// The pixels two pictures of one bar differ in, inside and outside an area.
+struct Changed {
+    int inside = 0;
+    int outside = 0;
+};
+Changed Compare(const QImage& before, const QImage& after, const QRect& area) {
+    Changed changed;
+    EXPECT_EQ(before.size(), after.size());
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) ++(area.contains(x, y) ? changed.inside : changed.outside);
+    return changed;
+}
+
 TEST(TrackBar95, WithoutThumbNoHandleIsDrawn) {
     testing::GuiApp();
     TTrackBar95 bar;
@@ -25,18 +40,9 @@ TEST(TrackBar95, WithoutThumbNoHandleIsDrawn) {
     const QRect handle = bar.HandleRect().adjusted(-1, -1, 1, 1);
     bar.SetThumb(false);
     EXPECT_FALSE(bar.Thumb());
-    const QImage without = Picture(bar, 50);
-    ASSERT_EQ(with_thumb.size(), without.size());
-    int changed = 0;
-    for (int y = 0; y < without.height(); ++y) {
-        for (int x = 0; x < without.width(); ++x) {
-            if (with_thumb.pixel(x, y) == without.pixel(x, y))
-                continue;
-            ++changed;
-            EXPECT_TRUE(handle.contains(x, y)) << x << "," << y;
-        }
-    }
-    EXPECT_GT(changed, handle.width() * handle.height() / 4);
+    const Changed changed = Compare(with_thumb, Picture(bar, 50), handle);
+    EXPECT_EQ(changed.outside, 0);
+    EXPECT_GT(changed.inside, handle.width() * handle.height() / 4);
     testing::SaveScreenshot(bar);
 }
 
@@ -61,10 +67,48 @@ TEST(TrackBar95, FixedLengthGivesTheThumbSize) {
     vertical.SetThumbSize(20);
     EXPECT_EQ(vertical.HandleRect().width(), 20);
 
-    bar.SetSelEnabled(true);  // stored for the forms; nothing to draw
+    bar.SetSelEnabled(true);  // with no range set, nothing more is drawn
     EXPECT_TRUE(bar.SelEnabled());
+    EXPECT_TRUE(bar.SelectionRect().isEmpty());
     bar.SetThumbSize(20);
     testing::SaveScreenshot(bar);
+}
+
+// With SelEnabled the values from SelStart to SelEnd are marked in the groove: the picture changes
+// there, from the handle's place for the one to its place for the other, and nowhere else.
+TEST(TrackBar95, ShellVerbsTwoSelectedRangeIsDrawnBetweenItsEnds) {
+    testing::GuiApp();
+    TTrackBar95 bar;
+    bar.setObjectName("tbSelection");
+    bar.setRange(0, 100);
+    bar.resize(200, 30);
+    bar.SetSelStart(30);
+    bar.SetSelEnd(70);
+    const QImage off = Picture(bar, 0);
+    bar.SetSelEnabled(true);
+    const QImage on = Picture(bar, 0);
+    const QRect range = bar.SelectionRect();
+    ASSERT_FALSE(range.isEmpty());
+    bar.setValue(30);
+    EXPECT_NEAR(range.left(), bar.HandleRect().center().x(), 1);
+    bar.setValue(70);
+    EXPECT_NEAR(range.right(), bar.HandleRect().center().x(), 1);
+
+    const Changed changed = Compare(off, on, range);
+    EXPECT_EQ(changed.outside, 0);
+    EXPECT_GT(changed.inside, range.width() * range.height() / 2) << "the range looks as before";
+    const QRgb highlight = bar.palette().color(QPalette::Highlight).rgb();
+    int unmarked = 0;
+    for (int y = range.top(); y <= range.bottom(); ++y)
+        for (int x = range.left(); x <= range.right(); ++x) unmarked += on.pixel(x, y) != highlight ? 1 : 0;
+    EXPECT_EQ(unmarked, 0);
+    bar.setValue(85);
+    testing::SaveScreenshot(bar);
+
+    // Ends the wrong way round mark nothing.
+    bar.SetSelStart(80);
+    EXPECT_TRUE(bar.SelectionRect().isEmpty());
+    EXPECT_EQ(Picture(bar, 0), off);
 }
 
 }  // namespace

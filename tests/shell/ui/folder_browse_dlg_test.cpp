@@ -156,12 +156,33 @@ TEST_F(FolderBrowseDlg, VirtualFoldersDisableEveryCreateAndDeleteButton) {
         Select(form, byPath(""));
         EXPECT_EQ(enabled(form), (std::vector<bool>{false, false, false, false}));
         Select(form, byPath(home_));
-        EXPECT_EQ(enabled(form), (std::vector<bool>{true, true, true, true}));
+        EXPECT_EQ(enabled(form), (std::vector<bool>{true, true, false, false})) << "Home cannot be deleted";
         EXPECT_EQ(form.StatusTxt->Caption().toStdString(), home_);
     });
     ASSERT_GE(changes.size(), 3u);
     EXPECT_EQ(changes.front(), "");
     EXPECT_EQ(changes.back(), home_);
+}
+
+// Delete is offered where the item's menu has "delete": not on a volume, whose menu only opens (its
+// Delete once opened it in an outside program), yet on a folder in it.
+TEST_F(FolderBrowseDlg, ShellVerbsTwoDeleteIsOffOnAVolume) {
+    TPTFolderBrowseDlg dialog;
+    dialog.SetOptions(kDefaultFolderBrowseDlgOptions | ptfbVirtualFolders);
+    dialog.SetSelectedPath("/");
+    Run(dialog, [&](TPTFrmFolderBrowseDlg& form) {
+        TPTShellTree& tree = *form.PTShellTree1;
+        ASSERT_EQ(tree.Selected()->Text(), "File System");
+        EXPECT_TRUE(form.CreateNewFolderBtn->isEnabled());
+        EXPECT_FALSE(form.DeleteFolderBtn->isEnabled());
+        SaveScreenshot(form, "_volume");
+        tree.Selected()->setExpanded(true);
+        TTreeNode* tmp = Child(tree.Selected(), "tmp");
+        ASSERT_NE(tmp, nullptr);
+        tree.scrollToItem(tmp);
+        Select(form, tmp);
+        EXPECT_TRUE(form.DeleteFolderBtn->isEnabled());
+    });
 }
 
 TEST_F(FolderBrowseDlg, NewFolderIsNamedByTypingAndOkReturnsThePath) {

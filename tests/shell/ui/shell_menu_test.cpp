@@ -148,7 +148,8 @@ TEST_F(ShellMenu, ChosenByKeysWithDefaultGrayedAndHints) {
 TEST_F(ShellMenu, VerbsDefaultsAndHints) {
     EXPECT_EQ(FindVerbOffset(&menu_, "DELETE"), 4);
     EXPECT_EQ(FindVerbOffset(&menu_, "edit"), 1);
-    EXPECT_EQ(FindVerbOffset(&menu_, "nothing"), 0);
+    EXPECT_EQ(FindVerbOffset(&menu_, "nothing"), kVerbNotFound);
+    EXPECT_EQ(InvokeShellCommand(&menu_, nullptr, "nothing"), E_INVALIDARG);  // never the first command
     EXPECT_EQ(InvokeShellCommand(&menu_, nullptr, "delete"), S_OK);
     EXPECT_EQ(InvokeShellCommand(&menu_, nullptr, 1), S_OK);
     EXPECT_EQ(menu_.invoked, (std::vector<int>{4, 1}));

@@ -19,10 +19,12 @@
 
 #include "shell/ns/data_object.h"
 #include "shell/ns/folder_base.h"
+#include "platform/launch/launcher.h"
 #include "shell/ns/shell_clipboard.h"
 #include "shell/ui/ole_bridge.h"
 #include "tests/shell/ns/fs_helpers.h"
 #include "tests/shell/ui/shell_tree_fixture.h"
+#include "tests/support/launch_recorder.h"
 #include "tests/support/screenshot.h"
 
 namespace corvane::testing {
@@ -329,6 +331,53 @@ TEST_F(ShellTreeLive, ContextMenuAndVerbKeysRunTheItemsCommands) {
     tree.OnKeyDown = [](TPTCustomShellTree&, int& key, Qt::KeyboardModifiers) { key = 0; };
     QTest::keyClick(&tree, Qt::Key_Delete);
     EXPECT_EQ(log.invoked.size(), 3u);
+}
+
+// Home and volumes offer Open only, a file has no Paste and Computer no menu at all: the verb keys run
+// nothing there (a verb missing from the menu once ran its first command, Open).
+TEST_F(ShellTreeLive, ShellVerbsTwoVerbKeysRunNothingTheItemsMenuLacks) {
+    const std::string notes = MakeFile("notes.txt", "n");
+    SetCaptureFolder("tree", home_);  // files here may be opened, so a wrong Open would launch one
+    struct Forget {
+        ~Forget() { ClearCaptureFolders(); }
+    } forget;
+    LaunchRecorder launcher;
+    HeldClipboard clipboard;
+    TPTCustomShellTree& tree = MakeTree("", kLive | ptstoIncludeNonFolders);
+    tree.show();
+    const auto byPath = [&](TTreeNode* parent, const std::string& path) -> TTreeNode* {
+        if (parent != nullptr) parent->setExpanded(true);
+        for (int i = 0; parent != nullptr && i < parent->Count(); ++i)
+            if (TPTShTreeData* data = TPTCustomShellTree::GetNodeData(parent->Item(i)); data && data->GetPath() == path)
+                return parent->Item(i);
+        return nullptr;
+    };
+    TTreeNode* home = byPath(tree.TopItem(0), home_);
+    TTreeNode* computer = byPath(tree.TopItem(0), "");
+    TTreeNode* volume = byPath(computer, "/");
+    TTreeNode* file = byPath(home, notes);
+    ASSERT_TRUE(home && computer && volume && file);
+
+    using Keys = std::vector<QKeyCombination>;
+    const auto press = [&](TTreeNode* node, const Keys& keys) {
+        tree.SetSelected(node);
+        for (QKeyCombination key : keys) QTest::keyClick(&tree, key.key(), key.keyboardModifiers());
+    };
+    const auto ctrl = [](Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); };
+    const Keys verbKeys = {QKeyCombination(Qt::Key_Delete), ctrl(Qt::Key_X), ctrl(Qt::Key_C), ctrl(Qt::Key_V)};
+    press(home, verbKeys);
+    press(volume, verbKeys);
+    press(file, {ctrl(Qt::Key_V)});
+    press(computer, {QKeyCombination(Qt::Key_Delete)});
+    EXPECT_TRUE(launcher.Opened().empty()) << launcher.Opened().front().location;
+    EXPECT_TRUE(clipboard.held.empty());
+    EXPECT_TRUE(ui_.questions.empty());
+    EXPECT_TRUE(ui_.warnings.empty()) << ui_.warnings.front();
+    EXPECT_TRUE(Exists(notes));
+
+    // What the menu does offer still runs.
+    press(file, {ctrl(Qt::Key_C)});
+    EXPECT_EQ(ClipboardFiles().paths, std::vector<std::string>{notes});
 }
 
 using WindowFaultsShellTree = ShellTreeLive;

@@ -115,7 +115,7 @@ TEST_F(ShellVerbs, MenuOffersOpenOnlyForWhatTheLauncherTakes) {
         MenuOf(path, other);
         EXPECT_EQ(Texts(other).front(), "Send &To") << path;
         EXPECT_EQ(GetMenuDefaultItem(other), -1) << path;
-        EXPECT_EQ(Invoke(path, "open"), E_FAIL) << path;
+        EXPECT_EQ(Invoke(path, "open"), E_INVALIDARG) << path;
     }
     EXPECT_EQ(launcher.Opened().size(), 1u);
 

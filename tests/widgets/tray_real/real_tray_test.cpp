@@ -44,7 +44,7 @@ private:
     QApplication app_{argc_, argv_};
 };
 using TrayIcon = RealTray;
-using TrayIconLastParts = RealTray;
+using TrayIconProgramIcon = RealTray;
 
 TEST_F(TrayIcon, ShowsInARealTray) {
     QWidget form;
@@ -70,7 +70,7 @@ TEST_F(TrayIcon, ShowsInARealTray) {
 }
 
 // The program's own icon, drawn by the tray: the globe's blue shows where the tray placed the icon.
-TEST_F(TrayIconLastParts, ShowsTheProgramIconInARealTray) {
+TEST_F(TrayIconProgramIcon, ShowsTheProgramIconInARealTray) {
     const QIcon program(QString::fromStdString(ResourcesDir()) + "corvane.png");
     ASSERT_FALSE(program.isNull());
 
@@ -103,7 +103,7 @@ TEST_F(TrayIconLastParts, ShowsTheProgramIconInARealTray) {
     const QImage picture = screen.copy(corner);
     QDir().mkpath(QString::fromStdString(testing::ScreenshotDir()));
     EXPECT_TRUE(picture.scaled(picture.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation)
-                    .save(QString::fromStdString(testing::ScreenshotDir()) + "/last-parts-tray.png"));
+                    .save(QString::fromStdString(testing::ScreenshotDir()) + "/program-icon-tray.png"));
     tray->SetActive(false);
 }
 
