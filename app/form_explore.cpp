@@ -67,6 +67,7 @@ TFormExplore::TFormExplore(QWidget* parent) : QWidget(parent) {
     lvExplore->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvExplore->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvExplore->SetHideSelection(false);
+    lvExplore->SetReadOnly(true);
     lvExplore->SetExtendedStyles(lvxFullRowSelect | lvxFlatScrollBar);
     lvExplore->SetSmallImages(ilCheck);
     lvExplore->SetVirtualMode(true);

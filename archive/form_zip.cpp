@@ -102,6 +102,7 @@ TFormZip::TFormZip(QWidget* parent) : QWidget(parent), zip_(TXceedZip::Create())
     lvZip->SetAutoResort(false);
     lvZip->SetStyle(TLVStyle::lvOwnerDrawFixed);
     lvZip->SetHideSelection(false);
+    lvZip->SetReadOnly(true);
     lvZip->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvZip->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvZip->setEditTriggers(QAbstractItemView::NoEditTriggers);

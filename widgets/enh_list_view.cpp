@@ -93,7 +93,7 @@ TCustomEnhListView::TCustomEnhListView(QWidget* parent) : QTreeView(parent) {
     header_->setSectionsClickable(true);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetReadOnly(false);
     connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) { HeaderClicked(logical); });
     connect(&items_, &QAbstractItemModel::rowsInserted, this, [this] { RowsInserted(); });
 }

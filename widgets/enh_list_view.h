@@ -92,7 +92,7 @@ public:
     void SetReverseSortArrows(bool value);
     bool HideSelection() const { return hide_selection_; }
     void SetHideSelection(bool value);
-    // Unless read-only (as a list is until told otherwise), a row's caption is edited in place: F2,
+    // Unless read-only, a row's caption is edited in place: F2,
     // or a click on the selected row's caption. An edit ended otherwise than by Escape takes the text
     // and resorts (AutoResort).
     bool ReadOnly() const { return read_only_; }
@@ -206,7 +206,7 @@ private:
     bool show_sort_arrows_ = false;
     bool reverse_sort_arrows_ = false;
     bool hide_selection_ = true;
-    bool read_only_ = true;
+    bool read_only_ = false;
     QPersistentModelIndex editing_;  // the caption being edited (it follows its row)
     bool edit_committed_ = false;
     QPixmap arrow_up_, arrow_down_;

@@ -180,6 +180,10 @@ TEST_F(FormZipTest, OpeningListsOnceAndAgainOnlySelects) {
     form_->tvZip->expandAll();
     Idle();
     EXPECT_EQ(form_->lvZip->Items().Count(), 2);
+    // The entries' names are the archive's: F2 opens no editor on them.
+    form_->lvZip->setCurrentIndex(form_->lvZip->model()->index(0, 0));
+    QTest::keyClick(form_->lvZip, Qt::Key_F2);
+    EXPECT_FALSE(form_->lvZip->IsEditing());
     testing::SaveScreenshot(*form_);
 }
 

@@ -134,7 +134,7 @@ TEST_F(EnhListView, ShellVerbsTwoLabelEditsResortAndEscapeCancels) {
         return qobject_cast<QLineEdit*>(view.indexWidget(view.currentIndex().siblingAtColumn(0)));
     };
     view.setCurrentIndex(view.model()->index(0, 1));
-    EXPECT_TRUE(view.ReadOnly());
+    view.SetReadOnly(true);
     QTest::keyClick(&view, Qt::Key_F2);
     EXPECT_FALSE(view.IsEditing());
     EXPECT_FALSE(view.EditCaption(0));
