@@ -26,8 +26,9 @@ void TTaskQueue::ClearLocked() {
 
 void TTaskQueue::AppendPairLocked(const std::string& url, std::string record) {
     url_index_.emplace(LowerCase(url), static_cast<int>(lines_.size()));
-    local_names_.Add(url);
-    pending_.Count(record, 1);
+    const RecordKey key = InspectRecord(record);
+    local_names_.Add(url, key.Page);
+    pending_.Count(key, 1);
     lines_.push_back(url);
     lines_.push_back(std::move(record));
     dirty_ = true;
@@ -120,7 +121,7 @@ void TTaskQueue::Assign(std::vector<std::string> lines, std::string orphan, bool
     lines_ = std::move(lines);
     for (std::size_t i = 0; i < lines_.size(); i += 2) {
         url_index_.emplace(LowerCase(lines_[i]), static_cast<int>(i));
-        local_names_.Add(lines_[i]);
+        local_names_.Add(lines_[i], i + 1 < lines_.size() && InspectRecord(lines_[i + 1]).Page);
     }
     pending_ = TCVPendingCounts::Scan(lines_);
     orphan_url_ = std::move(orphan);
