@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/parse/url_model.h"
 #include "engine/queue/queue_record.h"
 #include "engine/support/text_routines.h"
 #include "platform/rtl/string_list.h"
@@ -9,7 +10,11 @@
 namespace corvane {
 
 bool TTaskQueue::CaseLess::operator()(const std::string& a, const std::string& b) const {
-    return CompareText(a, b) < 0;
+    // A login in front of the host makes no other URL: the site's own links without it name the
+    // item the start URL's login brought, and its file.
+    const bool login_a = URLHasLogin(a), login_b = URLHasLogin(b);
+    if (!login_a && !login_b) return CompareText(a, b) < 0;
+    return CompareText(login_a ? URLWithoutLogin(a) : a, login_b ? URLWithoutLogin(b) : b) < 0;
 }
 
 void TTaskQueue::ClearLocked() {

@@ -181,6 +181,33 @@ TEST_F(EndToEnd, RealSitesQueryResourcesKeepTheirBytesAndTypeAndBlanksAroundLink
     ExpectBrowsable();
 }
 
+TEST_F(EndToEnd, RealSitesStartUrlWithALoginIsNamedAndStoredAfterItsHostWhoseOwnLinksItFollows) {
+    LoopbackServer server;
+    server.Serve("/index.html", ScriptedResponse::Text("<html><a href=\"page2.html\">2</a><a href=\"" +
+                                                           server.Url("/page3.html") + "\">3</a></html>",
+                                                       "text/html"));
+    server.Serve("/page2.html", ScriptedResponse::Text("<html><a href=\"" + server.Url("/index.html") + "\">1</a></html>",
+                                                       "text/html"));
+    server.Serve("/page3.html", ScriptedResponse::Text("<html><img src=\"/pic.gif\"></html>", "text/html"));
+    server.Serve("/pic.gif", ScriptedResponse::Text("GIF89a", "image/gif"));
+    const std::string start = "http://user:secret@" + server.Origin().substr(std::string("http://").size()) + "/index.html";
+    std::ostringstream out;
+    ASSERT_EQ(RunCapture(Options(start), out), 0) << out.str();
+    EXPECT_NE(out.str().find("task 127"), std::string::npos) << out.str();
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_FALSE(server.Requests()[0].Header("Authorization").empty());  // the login goes with its URL
+
+    // The site's own links without the login name the same items and files, each fetched once.
+    std::multiset<std::string> paths;
+    for (const auto& request : server.Requests()) paths.insert(request.Path());
+    EXPECT_EQ(paths, (std::multiset<std::string>{"/index.html", "/page2.html", "/page3.html", "/pic.gif"}));
+    EXPECT_EQ(testing::ListCapturedFiles(capture_),
+              (std::vector<std::string>{"127.0.0.1/index.html", "127.0.0.1/page2.html", "127.0.0.1/page3.html",
+                                        "127.0.0.1/pic.gif"}));
+    EXPECT_NE(FileBytes(capture_ + "127.0.0.1/page2.html").find("href=\"index.html\""), std::string::npos);
+    ExpectBrowsable();
+}
+
 // Runs a shell command and returns what it printed.
 std::string CommandOutput(const std::string& command) {
     std::string text;
