@@ -35,6 +35,14 @@ protected:
         }
         return items;
     }
+
+    // The task's file run again as a SmartUpdate, to its end.
+    std::shared_ptr<TCVTask> Update(const TCVTask& task) {
+        auto again = LoadTask(task.FileName);
+        again->RunMethod = rmSmartUpdate;
+        if (runner_->StartTask(again)) RunUntil([&] { return again->Status == tsTaskComplete; });
+        return again;
+    }
 };
 
 TEST_F(UserPathsUpdate, UnchangedFilesAnswerNotModifiedAndStayWhileAChangedOneIsReplaced) {
@@ -63,10 +71,8 @@ TEST_F(UserPathsUpdate, UnchangedFilesAnswerNotModifiedAndStayWhileAChangedOneIs
     server.Serve("/y.gif", ScriptedResponse::Text("GIF89a-y, changed", "image/gif"));
     server.ClearRequests();
     const std::size_t bytes_before = server.BodyBytesSent();
-    auto again = LoadTask(task->FileName);
-    again->RunMethod = rmSmartUpdate;
-    ASSERT_TRUE(runner_->StartTask(again));
-    ASSERT_TRUE(RunUntil([&] { return again->Status == tsTaskComplete; }));
+    auto again = Update(*task);
+    ASSERT_EQ(again->Status, tsTaskComplete);
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -119,10 +125,8 @@ TEST_F(UserPathsUpdate, RealSitesAnOlderCaptureOfQueryResourcesAsPagesIsAnswered
     ASSERT_TRUE(store_->ImportFile(std::string(CORVANE_SOURCE_RESOURCES) + "/FTypes.reg").Ok);
     server.ClearRequests();
     const std::size_t bytes_before = server.BodyBytesSent();
-    auto again = LoadTask(task->FileName);
-    again->RunMethod = rmSmartUpdate;
-    ASSERT_TRUE(runner_->StartTask(again));
-    ASSERT_TRUE(RunUntil([&] { return again->Status == tsTaskComplete; }));
+    auto again = Update(*task);
+    ASSERT_EQ(again->Status, tsTaskComplete);
 
     EXPECT_EQ(server.RequestCount(), requested);
     for (const auto& request : server.Requests())
@@ -152,10 +156,8 @@ TEST_F(UserPathsUpdate, ArchiveIdentityAnUnchangedAnswerForACopyGoneMeanwhileFet
         return ScriptedResponse::Text("GIF89a-x", "image/gif");
     });
     server.ClearRequests();
-    auto again = LoadTask(task->FileName);
-    again->RunMethod = rmSmartUpdate;
-    ASSERT_TRUE(runner_->StartTask(again));
-    ASSERT_TRUE(RunUntil([&] { return again->Status == tsTaskComplete; }));
+    auto again = Update(*task);
+    ASSERT_EQ(again->Status, tsTaskComplete);
     std::vector<std::string> validated;
     for (const auto& request : server.Requests())
         if (request.Path() == "/x.gif") validated.push_back(request.Header("If-None-Match").empty() ? "whole" : "304");
