@@ -89,7 +89,7 @@ void TbrURL::Parse() {
 
     std::string rest = URL;
     std::replace(rest.begin(), rest.end(), '\\', '/');
-    rest = URLWithoutLogin(rest);
+    if (std::size_t login = 0, login_end = 0; FindLogin(rest, login, login_end)) rest.erase(login, login_end - login);
 
     const std::size_t scheme = SchemeEnd(rest);
     if (scheme != npos) {
