@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/parse/url_model.h"
-#include "platform/registry/current_user.h"
-#include "platform/registry/registry_store.h"
 #include "platform/rtl/hex_text.h"
+#include "tests/engine/task_fixture.h"
 
 namespace corvane {
 namespace {
@@ -62,21 +60,11 @@ TEST(MirrorNaming, QueryPagesGetAnHtmlNameAndImagesKeepTheirs) {
     EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h?x=1"), kFolder + "h/\xC2\xBF" "x=1.html");
 }
 
-// The shipped file-type groups, which decide how a URL with a query is named.
-class MirrorNamingTypes : public ::testing::Test {
-protected:
-    void SetUp() override {
-        store_ = std::make_shared<RegistryStore>();
-        previous_ = SetCurrentUserRegistry(store_);
-        ASSERT_TRUE(store_->ImportFile(std::string(CORVANE_SOURCE_RESOURCES) + "/FTypes.reg").Ok);
-    }
-    void TearDown() override { SetCurrentUserRegistry(previous_); }
-
-    std::shared_ptr<RegistryStore> store_;
-    std::shared_ptr<RegistryStore> previous_;
-};
+// A home of its own, for the file-type groups that decide how a URL with a query is named.
+using MirrorNamingTypes = testing::FreshHome;
 
 TEST_F(MirrorNamingTypes, RealSitesQueryResourcesEndInTheirOwnExtension) {
+    ASSERT_TRUE(store_->ImportFile(std::string(CORVANE_SOURCE_RESOURCES) + "/FTypes.reg").Ok);
     const std::string q = "\xC2\xBF";  // "?"
     EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/_static/s.css?ver=5.2"), kFolder + "h/_static/s.css" + q + "ver=5.2.css");
     EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/i.png?v=2"), kFolder + "h/i.png" + q + "v=2.png");
