@@ -45,10 +45,18 @@ bool FileTypeListHas(const std::string& list, const std::string& ext) {
     return false;
 }
 
+std::string QueryResourceType(const std::string& url) {
+    const TbrURL parts(url);
+    if (parts.Query.empty()) return "";
+    const std::string group = FindGroup(LowerCase(parts.Ext));
+    return group == kPageFileType ? "" : group;
+}
+
 std::string GetFileType(const std::string& url) {
     std::string ext = URLFileExt(url);
     if (ext.empty()) ext = ".htm";
     if (!URLQuery(url).empty()) {
+        if (std::string group = QueryResourceType(url); !group.empty()) return group;
         if (url.find("=gif") != std::string::npos)
             ext = ".gif";
         else if (url.find("=jpg") != std::string::npos)

@@ -13,8 +13,13 @@ inline constexpr const char* kPageFileType = "HTML";        // the page group
 inline constexpr const char* kUnknownFileType = "Unknown";  // listed by no group
 
 // The group of the URL: the first, in the key's order, that lists its extension; "Unknown" when
-// none does. A URL with a query counts as a page unless its text names a GIF or JPEG image.
+// none does. A URL with a query takes the group of its path's extension when that is a group of
+// resources (a style sheet or picture with a cache-busting query), else it counts as a page unless
+// its text names a GIF or JPEG image.
 std::string GetFileType(const std::string& url);
+// The resource group the extension of a URL's path puts it in when the URL has a query: '' when it
+// has no query, or no group but "HTML" (or none) lists that extension.
+std::string QueryResourceType(const std::string& url);
 // The group of a local file's extension; empty when no group lists it.
 std::string GetFileTypeByName(const std::string& name);
 

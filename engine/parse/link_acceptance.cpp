@@ -106,7 +106,7 @@ bool AcceptLink(const LinkRules& rules, const std::string& url, const std::strin
 bool LocationAllows(const LinkRules& rules, const std::string& url, const std::string& start_base_dir, bool is_page) {
     switch (is_page ? rules.PageLocation : rules.ResourceLocation) {
         case 0:  // within the selected directory (ResolveLink has removed dot segments)
-            return url.rfind(start_base_dir, 0) == 0;
+            return URLWithoutLogin(url).rfind(URLWithoutLogin(start_base_dir), 0) == 0;
         case 1:  // within the selected site
             return IsOnStartSite(url, start_base_dir);
         case 2:  // anywhere

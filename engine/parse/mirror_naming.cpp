@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/parse/file_types.h"
 #include "engine/support/text_routines.h"
 #include "engine/parse/url_model.h"
 #include "platform/rtl/fnv_hash.h"
@@ -94,13 +95,24 @@ void SwapDynamicExtension(std::string& name) {
     }
 }
 
-// The file name of a URL given without its anchor.
-std::string LocalName(const TbrURL& parts, const std::vector<std::string>& dirs) {
+// The file name of a URL given without its anchor. A URL with a query gets a name a browser opens
+// as what it is: a style sheet, script or picture ends in its own extension, anything else in
+// ".html" (a dynamic page), except where the text names a GIF or JPEG image. as_page: named as a
+// page whatever its extension (an item recorded as a page keeps the name it was saved under).
+std::string LocalName(const TbrURL& parts, const std::vector<std::string>& dirs, bool as_page) {
     std::string name = parts.Document + parts.Query;
     const std::string& url = parts.URL;
-    if (!parts.Query.empty() && url.find("=gif") == npos && url.find("=jpg") == npos &&
-        url.find(".gif") == npos && url.find(".jpg") == npos)
-        name += ".html";
+    if (!parts.Query.empty()) {
+        const bool names_image = url.find("=gif") != npos || url.find("=jpg") != npos ||
+                                 url.find(".gif") != npos || url.find(".jpg") != npos;
+        const std::string ext = LowerCase(parts.Ext);
+        if (!as_page && !QueryResourceType(url).empty()) {
+            // GIF and JPEG pictures with a query were always stored under their plain name.
+            if (!names_image || (ext != ".gif" && ext != ".jpg")) name += parts.Ext;
+        } else if (!names_image) {
+            name += ".html";
+        }
+    }
     SwapDynamicExtension(name);
     name = SanitizeURLName(name);
     if (name.empty()) name = DirPageNameOf(dirs);
@@ -168,7 +180,7 @@ std::string MakeLocalLink(const std::string& url, const std::string& base) {
     std::string link;
     for (std::size_t i = common; i < from.size(); ++i) link += "../";
     for (std::size_t i = common; i < to.size(); ++i) link += to[i] + "/";
-    return link + LocalName(target, to);
+    return link + LocalName(target, to, false);
 }
 
 std::string GetLocalFileName(const std::string& folder, const std::string& /*base*/, const std::string& url) {
@@ -179,9 +191,17 @@ std::string GetLocalFileName(const std::string& folder, const std::string& /*bas
     const std::vector<std::string> dirs = LocalDirs(parts);
     const std::string root = path;
     for (const std::string& dir : dirs) path += dir + "/";
-    path += LocalName(parts, dirs);
+    path += LocalName(parts, dirs, false);
     if (path.find('\0') != npos || !LiesInside(path, root)) return "";
     return path;
+}
+
+std::string PageFileName(const std::string& url) {
+    if (url.find('?') == npos) return "";
+    const TbrURL parts(StripAnchor(url));
+    const std::vector<std::string> dirs = LocalDirs(parts);
+    std::string name = LocalName(parts, dirs, true);
+    return name == LocalName(parts, dirs, false) ? std::string() : name;
 }
 
 std::string LocalBaseDir(const std::string& page_url) {

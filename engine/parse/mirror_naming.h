@@ -41,6 +41,11 @@ std::string MakeLocalLink(const std::string& url, const std::string& base);
 // that would not lie inside the folder. Callers treat an empty result as a refused URL.
 std::string GetLocalFileName(const std::string& folder, const std::string& base, const std::string& url);
 
+// The file name of a URL whose item is recorded as a page, when that differs from the URL's own:
+// a style sheet, script or picture with a query taken for a page is stored, and linked to, under a
+// page's name (".html" after the query). '' when the names agree.
+std::string PageFileName(const std::string& url);
+
 // The directory a page's local file lies in, as a URL: what MakeLocalLink needs as the base for the
 // links of that page. It differs from URLBaseDir for a page whose last segment has no extension
 // ("http://h/a/b" is stored as h/a/b/b.html, so its links start from h/a/b/).

@@ -11,6 +11,8 @@ namespace {
 bool InTagNameSkipSet(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '\'' || c == '='; }
 bool InAttrSkipSet(char c) { return InTagNameSkipSet(c) || c == '\\'; }
 
+constexpr const char* kLinkBlanks = " \t\r\n\f";
+
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // 1-based access; callers keep positions within 1..size.
@@ -146,6 +148,13 @@ std::string TCVParser::GetAttrLink() {
         ValueEnd = second;
         value = Text.substr(first, second - first - 1);
     }
+    // Browsers drop the blanks, tabs, line ends and form feeds around a link's value; they stay in
+    // the text, outside the value's range, so a rewrite keeps them.
+    const std::size_t lead = std::min(value.find_first_not_of(kLinkBlanks), value.size());
+    const std::size_t tail = value.find_last_not_of(kLinkBlanks);
+    value = tail == std::string::npos ? std::string() : value.substr(lead, tail + 1 - lead);
+    ValueStart += lead;
+    ValueEnd = ValueStart + value.size();
     CurrentLink = value;
     return value;
 }

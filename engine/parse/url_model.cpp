@@ -46,6 +46,32 @@ std::string ExtractFileExt(const std::string& name) {
     return name.substr(p);
 }
 
+namespace {
+
+// The login's place in the URL: from the host's start through its "@"; false when there is none.
+bool FindLogin(const std::string& url, std::size_t& start, std::size_t& end) {
+    const std::size_t scheme = SchemeEnd(url);
+    if (scheme == npos) return false;
+    start = scheme + 3;
+    const std::size_t at = url.rfind('@', std::min(url.find_first_of("/?#", start), url.size()));
+    if (at == npos || at < start) return false;
+    end = at + 1;
+    return true;
+}
+
+}  // namespace
+
+bool URLHasLogin(const std::string& url) {
+    std::size_t start = 0, end = 0;
+    return FindLogin(url, start, end);
+}
+
+std::string URLWithoutLogin(const std::string& url) {
+    std::size_t start = 0, end = 0;
+    if (!FindLogin(url, start, end)) return url;
+    return url.substr(0, start) + url.substr(end);
+}
+
 void TbrURL::SetURL(const std::string& url) {
     URL = url;
     Parse();
@@ -63,6 +89,7 @@ void TbrURL::Parse() {
 
     std::string rest = URL;
     std::replace(rest.begin(), rest.end(), '\\', '/');
+    if (std::size_t login = 0, login_end = 0; FindLogin(rest, login, login_end)) rest.erase(login, login_end - login);
 
     const std::size_t scheme = SchemeEnd(rest);
     if (scheme != npos) {

@@ -9,7 +9,7 @@ namespace corvane {
 
 // A URL taken apart. Path has no leading "/" and ends in "/" unless empty; a last segment without
 // extension and query counts as a directory of the path. Anchor is only split off the document, so
-// in "a.htm?x=1#y" the query is "?x=1#y".
+// in "a.htm?x=1#y" the query is "?x=1#y". A login in front of the host belongs to no part.
 class TbrURL {
 public:
     std::string URL;
@@ -32,6 +32,11 @@ public:
 // The file-name extension rule of the class library: from the last "." of the name, unless a path or
 // drive delimiter comes after it; empty when there is none.
 std::string ExtractFileExt(const std::string& name);
+
+// Whether a login ("user:secret@") stands in front of the URL's host.
+bool URLHasLogin(const std::string& url);
+// The URL without the login in front of its host; the same URL when it has none.
+std::string URLWithoutLogin(const std::string& url);
 
 std::string URLProtocol(const std::string& url);
 std::string URLHost(const std::string& url);

@@ -15,8 +15,9 @@ namespace corvane {
 class LocalNameIndex {
 public:
     void Clear();
-    // Gives the URL its place; call in queue order, once per queued URL.
-    void Add(const std::string& url);
+    // Gives the URL its place; call in queue order, once per queued URL. recorded_page: its record
+    // says it is a page, which keeps a page's name (PageFileName) for it.
+    void Add(const std::string& url, bool recorded_page);
     // The file name the URL is stored under in place of its own; '' when it keeps its own.
     std::string RenamedTo(const std::string& url) const;
 

@@ -104,7 +104,7 @@ bool TCVTask::WriteQueueSnapshot(const QueueSnapshot& snapshot) {
     try {
         const auto folder = std::filesystem::path(snapshot.Path).parent_path();
         if (!folder.empty()) std::filesystem::create_directories(folder);
-        SaveTextFile(snapshot.Path, snapshot.Lines.Text);
+        SavePrivateTextFile(snapshot.Path, snapshot.Lines.Text);  // it may hold a login: the owner's only
     } catch (const std::exception& e) {
         std::lock_guard guard(lock_);
         last_queue_error_ = "Cannot save the queue of task \"" + snapshot.TaskName + "\": " + e.what();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/parse/url_model.h"
 #include "engine/queue/queue_record.h"
 #include "engine/support/text_routines.h"
 #include "platform/rtl/string_list.h"
@@ -9,7 +10,11 @@
 namespace corvane {
 
 bool TTaskQueue::CaseLess::operator()(const std::string& a, const std::string& b) const {
-    return CompareText(a, b) < 0;
+    // A login in front of the host makes no other URL: the site's own links without it name the
+    // item the start URL's login brought, and its file.
+    const bool login_a = URLHasLogin(a), login_b = URLHasLogin(b);
+    if (!login_a && !login_b) return CompareText(a, b) < 0;
+    return CompareText(login_a ? URLWithoutLogin(a) : a, login_b ? URLWithoutLogin(b) : b) < 0;
 }
 
 void TTaskQueue::ClearLocked() {
@@ -26,8 +31,9 @@ void TTaskQueue::ClearLocked() {
 
 void TTaskQueue::AppendPairLocked(const std::string& url, std::string record) {
     url_index_.emplace(LowerCase(url), static_cast<int>(lines_.size()));
-    local_names_.Add(url);
-    pending_.Count(record, 1);
+    const RecordKey key = InspectRecord(record);
+    local_names_.Add(url, key.Page);
+    pending_.Count(key, 1);
     lines_.push_back(url);
     lines_.push_back(std::move(record));
     dirty_ = true;
@@ -120,7 +126,7 @@ void TTaskQueue::Assign(std::vector<std::string> lines, std::string orphan, bool
     lines_ = std::move(lines);
     for (std::size_t i = 0; i < lines_.size(); i += 2) {
         url_index_.emplace(LowerCase(lines_[i]), static_cast<int>(i));
-        local_names_.Add(lines_[i]);
+        local_names_.Add(lines_[i], i + 1 < lines_.size() && InspectRecord(lines_[i + 1]).Page);
     }
     pending_ = TCVPendingCounts::Scan(lines_);
     orphan_url_ = std::move(orphan);

@@ -269,8 +269,11 @@ void TThreadSocket::PrepareTransfer(TickHTTPS& http, const TSocketSnapshot& job,
     http.UserAgent = job.UserAgent;
     {
         std::lock_guard guard(lock_);
-        http.User = user_;
-        http.Password = password_;
+        // No login of the task's own leaves the URL's.
+        if (!user_.empty() || !password_.empty()) {
+            http.User = user_;
+            http.Password = password_;
+        }
     }
     http.AllowCookies = true;
     const auto slash = job.LocalFile.rfind('/');

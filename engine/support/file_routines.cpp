@@ -72,10 +72,18 @@ std::string LoadTextFile(const std::string& path) {
     return lines.Text();
 }
 
-void SaveTextFile(const std::string& path, const std::string& text) {
+namespace {
+
+void SaveText(const std::string& path, const std::string& text, const AtomicWriteOptions& options) {
     std::string error;
-    if (!WriteFileAtomic(path, text, AtomicWriteOptions{0644, true, false}, &error)) throw EFCreateError(error);
+    if (!WriteFileAtomic(path, text, options, &error)) throw EFCreateError(error);
 }
+
+}  // namespace
+
+void SaveTextFile(const std::string& path, const std::string& text) { SaveText(path, text, {0644, true, false}); }
+
+void SavePrivateTextFile(const std::string& path, const std::string& text) { SaveText(path, text, {0600, false, false}); }
 
 std::string FileNameNoExt(const std::string& path) {
     const std::string name = NameOf(path);

@@ -28,6 +28,8 @@ std::string LoadTextFile(const std::string& path);
 // Writes the text's bytes exactly. The file is replaced through a temporary file beside it, so a
 // failed write (EFCreateError) leaves the earlier file as it was. An existing file keeps its mode.
 void SaveTextFile(const std::string& path, const std::string& text);
+// The same for a file only its owner may read: written with mode 0600, an existing file's too.
+void SavePrivateTextFile(const std::string& path, const std::string& text);
 
 // The directory part of a path with its final "/", or empty.
 std::string DirectoryOf(const std::string& path);

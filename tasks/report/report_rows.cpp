@@ -6,6 +6,7 @@
 #include "engine/queue/local_name_index.h"
 #include "engine/parse/mirror_naming.h"
 #include "engine/queue/queue_item.h"
+#include "engine/queue/queue_record.h"
 #include "engine/parse/url_model.h"
 #include "platform/rtl/fnv_hash.h"
 #include "platform/rtl/string_list.h"
@@ -56,7 +57,7 @@ ReportRows ReadReportRows(const std::string& queue_file, const std::string& capt
         const std::string record = LineAt(text, start);
         if (++lines % kTickLines == 0 && tick) tick();
         if (!seen.insert(Fnv1a64(LowerCase(url))).second) continue;
-        names.Add(url);
+        names.Add(url, InspectRecord(record).Page);
 
         TCVQItem item;
         if (!item.DecodeRecord(record) || item.State < isSaved) continue;

@@ -59,6 +59,27 @@ TEST_F(FileTypes, ShippedGroupsClassifyCommonUrls) {
     EXPECT_EQ(GetFileType("http://h/data.bin"), "Unknown");
 }
 
+TEST_F(FileTypes, RealSitesQueryUrlsTakeTheTypeOfTheirPathsExtension) {
+    ASSERT_TRUE(store_->ImportFile(std::string(CORVANE_SOURCE_RESOURCES) + "/FTypes.reg").Ok);
+    // Cache-busting queries on style sheets, scripts and pictures leave them resources.
+    EXPECT_EQ(GetFileType("http://h/_static/s.css?ver=5.2"), "Styles");
+    EXPECT_EQ(GetFileType("http://h/y.js?v=1#top"), "Scripts");
+    EXPECT_EQ(GetFileType("http://h/i.PNG?v=2"), "Images");
+    EXPECT_EQ(GetFileType("http://h/x.gif?v=1"), "Images");
+    EXPECT_EQ(GetFileType("http://h/x.png?f=page.htm"), "Images");  // the path decides, not the query
+    // A page's or an unlisted extension, or none, leaves the query's own rule.
+    EXPECT_EQ(GetFileType("http://h/page.php?id=3"), "HTML");
+    EXPECT_EQ(GetFileType("http://h/a.html?x=1"), "HTML");
+    EXPECT_EQ(GetFileType("http://h/search?q=x.css"), "HTML");
+    EXPECT_EQ(GetFileType("http://h/data.bin?v=1"), "HTML");
+    EXPECT_EQ(GetFileType("http://h/img.cgi?f=a.gif"), "Images");
+    // A page group listing the extension first keeps it a page.
+    store_->DeleteKey(kFileTypesKey);
+    Group("HTML", ".htm;.css;");
+    Group("Styles", ".css;");
+    EXPECT_EQ(GetFileType("http://h/s.css?v=1"), "HTML");
+}
+
 TEST_F(FileTypes, MissingKeyMakesEverythingUnknown) {
     EXPECT_EQ(GetFileType("http://h/a.htm"), "Unknown");
     EXPECT_EQ(GetFileTypeByName("a.htm"), "");

@@ -108,6 +108,16 @@ TEST(AcceptLink, Locations) {
     EXPECT_FALSE(r.Accept("http://site.com/img/a.gif", "Images"));
 }
 
+TEST(AcceptLink, RealSitesALoginInTheStartUrlLeavesTheFolderAndSiteToItsHost) {
+    Rules r;
+    for (const int location : {0, 1}) {
+        r.rules.PageLocation = location;
+        EXPECT_TRUE(AcceptLink(r.rules, "http://site.com/docs/a.htm", "http://u:p@site.com/docs/", 1, "HTML"));
+        EXPECT_TRUE(AcceptLink(r.rules, "http://u:p@site.com/docs/b.htm", kStart, 1, "HTML"));
+        EXPECT_FALSE(AcceptLink(r.rules, "http://site.com@evil.com/docs/", kStart, 1, "HTML"));
+    }
+}
+
 TEST(AcceptLink, SplitFilterMarker) {
     std::string rule = "[RL]ads";
     EXPECT_EQ(SplitFilterMarker(rule), FilterScope::ResourceLinks);

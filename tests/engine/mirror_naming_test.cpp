@@ -8,6 +8,7 @@
 
 #include "engine/parse/url_model.h"
 #include "platform/rtl/hex_text.h"
+#include "tests/engine/task_fixture.h"
 
 namespace corvane {
 namespace {
@@ -57,6 +58,28 @@ TEST(MirrorNaming, QueryPagesGetAnHtmlNameAndImagesKeepTheirs) {
               kFolder + "h/cgi/s.php\xC2\xBF" "a=1\xC2\xA1" "2.html");
     EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/img.php?f=x.gif"), kFolder + "h/img.php\xC2\xBF" "f=x.gif");
     EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h?x=1"), kFolder + "h/\xC2\xBF" "x=1.html");
+}
+
+// A home of its own, for the file-type groups that decide how a URL with a query is named.
+using MirrorNamingTypes = testing::FreshHome;
+
+TEST_F(MirrorNamingTypes, RealSitesQueryResourcesEndInTheirOwnExtension) {
+    ASSERT_TRUE(store_->ImportFile(std::string(CORVANE_SOURCE_RESOURCES) + "/FTypes.reg").Ok);
+    const std::string q = "\xC2\xBF";  // "?"
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/_static/s.css?ver=5.2"), kFolder + "h/_static/s.css" + q + "ver=5.2.css");
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/i.png?v=2"), kFolder + "h/i.png" + q + "v=2.png");
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/y.js?v=1#top"), kFolder + "h/y.js" + q + "v=1.js");
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/x.GIF?v=1"), kFolder + "h/x.GIF" + q + "v=1.GIF");
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/x.png?f=a.gif"), kFolder + "h/x.png" + q + "f=a.gif.png");
+    // GIF and JPEG pictures keep the names they always had; pages and unknown paths end in ".html".
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/x.gif?v=1"), kFolder + "h/x.gif" + q + "v=1");
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/p.php?id=3"), kFolder + "h/p.php" + q + "id=3.html");
+    EXPECT_EQ(GetLocalFileName(kFolder, "", "http://h/search?q=1"), kFolder + "h/search" + q + "q=1.html");
+    EXPECT_EQ(MakeLocalLink("http://h/_static/s.css?ver=5.2", "http://h/a/"), "../_static/s.css" + q + "ver=5.2.css");
+    // An item recorded as a page keeps the page's name it was stored under.
+    EXPECT_EQ(PageFileName("http://h/_static/s.css?ver=5.2"), "s.css" + q + "ver=5.2.html");
+    EXPECT_EQ(PageFileName("http://h/p.php?id=3"), "");
+    EXPECT_EQ(PageFileName("http://h/x.gif?v=1"), "");
 }
 
 TEST(MirrorNaming, DirectoriesAreStoredAsAPageInsideThem) {

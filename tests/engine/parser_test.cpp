@@ -83,6 +83,13 @@ TEST(ParserScanner, ReplaceLinkContinuesAfterTheNewText) {
     EXPECT_EQ(p.Text, "<a href=\"p.htm\">x</a><a href=\"longer/than/before/b.htm\">y</a>");
 }
 
+TEST(ParserScanner, RealSitesBlanksAroundAValueAreNoPartOfIt) {
+    EXPECT_EQ(TagLinks("<a href=\" https://o.org/p/\"><a href='page3.html '><a href=\"\t\r\n\fsub/ a.htm\f \">"
+                       "<a href=\"javascript:w(' p.htm ')\"><a href=\"  \">",
+                       "A", "HREF"),
+              (Links{"https://o.org/p/", "page3.html", "sub/ a.htm", "p.htm"}));
+}
+
 TEST(ParserScanner, QuotedStringsAnywhere) {
     EXPECT_EQ(QuotedLinks("x = \"img/a.gif\"; t=\"text/css\"; s=\"a b.htm\"; n=\"3.14\"; "
                           "m=\"mailto:me@x.org\"; u=\"http://h/p\"; w=\"word\"",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "engine/parse/file_types.h"
@@ -276,6 +278,25 @@ TEST_F(Queue, SaveReplacesTheFileWhole) {
     Add("http://e.com/b.htm", "HTML", isNone, mkFetch);
     ASSERT_TRUE(task_->SaveQueue());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before);  // no temporary left
+}
+
+TEST_F(Queue, RealSitesQueueFileIsReadableByItsOwnerOnly) {
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    };
+    task_->URL = "http://user:secret@example.com/";
+    Add(task_->URL, "HTML", isNone, mkFetch);
+    ASSERT_TRUE(task_->SaveQueue());
+    EXPECT_NE(ReadBytes(task_->GetQueueFileName()).find("secret@example.com"), std::string::npos);
+    EXPECT_EQ(mode(task_->GetQueueFileName()), 0600u);
+    EXPECT_EQ(mode(task_->FileName), 0600u);
+    // A queue file left readable by all is made the owner's own by the next save.
+    ASSERT_EQ(::chmod(task_->GetQueueFileName().c_str(), 0644), 0);
+    Add("http://example.com/a.htm", "HTML", isNone, mkFetch);
+    ASSERT_TRUE(task_->SaveQueue());
+    EXPECT_EQ(mode(task_->GetQueueFileName()), 0600u);
 }
 
 TEST_F(Queue, CompleteWhenNothingIsLeftToDo) {

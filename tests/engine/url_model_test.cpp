@@ -45,6 +45,13 @@ TEST(UrlModel, HostEndsAtQueryAndAnchorAndDotHostIsEmpty) {
     EXPECT_EQ(URLProtocol("a.htm?u=http://x/"), "");
 }
 
+TEST(UrlModel, RealSitesLoginInFrontOfTheHostIsNoPartOfIt) {
+    const TbrURL u("http://user:secret@Site.com:8080/a/b.htm?to=me@x.org");
+    EXPECT_EQ(u.Host + " " + u.Port + " " + u.Path + u.Document + u.Query, "Site.com 8080 a/b.htm?to=me@x.org");
+    EXPECT_EQ(URLHost("http://h/p@x.htm"), "h");  // an "@" behind the host is the path's
+    EXPECT_EQ(URLWithoutLogin("http://u:p@h:81/a@b?c@d"), "http://h:81/a@b?c@d");
+}
+
 TEST(UrlModel, FileExtension) {
     EXPECT_EQ(URLFileExt("http://h/A.GIF"), ".gif");
     EXPECT_EQ(URLFileExt("http://h/s.cgi?a=b"), ".html");

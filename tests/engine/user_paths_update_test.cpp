@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 
 #include "engine/model/task.h"
+#include "engine/parse/file_types.h"
 #include "engine/queue/queue_item.h"
 #include "engine/run/run_control_hooks.h"
 #include "tests/engine/capture_fixture.h"
+#include "tests/support/link_checker.h"
 #include "tests/support/loopback_server.h"
 
 namespace corvane::testing {
@@ -31,6 +34,14 @@ protected:
             items[item->URL] = std::move(item);
         }
         return items;
+    }
+
+    // The task's file run again as a SmartUpdate, to its end.
+    std::shared_ptr<TCVTask> Update(const TCVTask& task) {
+        auto again = LoadTask(task.FileName);
+        again->RunMethod = rmSmartUpdate;
+        if (runner_->StartTask(again)) RunUntil([&] { return again->Status == tsTaskComplete; });
+        return again;
     }
 };
 
@@ -60,10 +71,8 @@ TEST_F(UserPathsUpdate, UnchangedFilesAnswerNotModifiedAndStayWhileAChangedOneIs
     server.Serve("/y.gif", ScriptedResponse::Text("GIF89a-y, changed", "image/gif"));
     server.ClearRequests();
     const std::size_t bytes_before = server.BodyBytesSent();
-    auto again = LoadTask(task->FileName);
-    again->RunMethod = rmSmartUpdate;
-    ASSERT_TRUE(runner_->StartTask(again));
-    ASSERT_TRUE(RunUntil([&] { return again->Status == tsTaskComplete; }));
+    auto again = Update(*task);
+    ASSERT_EQ(again->Status, tsTaskComplete);
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -90,6 +99,45 @@ TEST_F(UserPathsUpdate, UnchangedFilesAnswerNotModifiedAndStayWhileAChangedOneIs
     EXPECT_EQ(counters.PageErrors + counters.ResourceErrors, 0);
 }
 
+// A capture made when a style sheet, script or picture with a query counted as a page holds them as
+// pages under ".html" names, and its pages link those names. An update keeps them so: each copy is
+// revalidated where it lies and every link still leads to a file.
+TEST_F(UserPathsUpdate, RealSitesAnOlderCaptureOfQueryResourcesAsPagesIsAnsweredNotModifiedAndStaysWhole) {
+    LoopbackServer server;
+    server.AnswerValidators();
+    server.Serve("/index.htm", ScriptedResponse::Text("<html><link rel=stylesheet href=\"s/s.css?v=1\"><script src=\"y.js?v=1\">"
+                                                      "</script><img src=\"i.png?v=2\"><a href=\"list.php?p=2\">l</a></html>",
+                                                      "text/html"));
+    server.Serve("/s/s.css", ScriptedResponse::Text("body { color: red }", "text/css"));
+    server.Serve("/y.js", ScriptedResponse::Text("var a = '<a href=\"sub/\">';", "application/javascript"));
+    server.Serve("/i.png", ScriptedResponse::Text("\x89PNG-i", "image/png"));
+    server.Serve("/list.php", ScriptedResponse::Text("<html><img src=\"i.png?v=2\"></html>", "text/html"));
+    server.Serve("/sub/", ScriptedResponse::Text("<html>sub</html>", "text/html"));
+    // The groups as such a capture saw them: none listed these extensions.
+    for (const char* group : {"Styles", "Scripts", "Images"}) store_->DeleteValue(kFileTypesKey, group);
+    auto task = SiteTask(server.Url("/index.htm"));
+    ASSERT_TRUE(runner_->StartTask(task));
+    ASSERT_TRUE(RunUntil([&] { return task->Status == tsTaskComplete; }));
+    const std::string host = home_ + "site/127.0.0.1/";
+    ASSERT_TRUE(std::filesystem::exists(host + "s/s.css\xC2\xBFv=1.html"));
+    const std::size_t requested = server.RequestCount();
+
+    ASSERT_TRUE(store_->ImportFile(std::string(CORVANE_SOURCE_RESOURCES) + "/FTypes.reg").Ok);
+    server.ClearRequests();
+    const std::size_t bytes_before = server.BodyBytesSent();
+    auto again = Update(*task);
+    ASSERT_EQ(again->Status, tsTaskComplete);
+
+    EXPECT_EQ(server.RequestCount(), requested);
+    for (const auto& request : server.Requests())
+        EXPECT_FALSE(request.Header("If-None-Match").empty()) << request.target;
+    EXPECT_EQ(server.BodyBytesSent(), bytes_before);
+    EXPECT_EQ(Items(*again).at(server.Url("/s/s.css?v=1"))->LocalFile, host + "s/s.css\xC2\xBFv=1.html");
+    const LinkCheckReport report = CheckCapturedLinks(home_ + "site/");
+    EXPECT_EQ(report.PagesChecked, 6);
+    for (const auto& broken : report.Broken) ADD_FAILURE() << broken.Page << ": " << broken.Link;
+}
+
 TEST_F(UserPathsUpdate, ArchiveIdentityAnUnchangedAnswerForACopyGoneMeanwhileFetchesItWhole) {
     LoopbackServer server;
     server.AnswerValidators();
@@ -108,10 +156,8 @@ TEST_F(UserPathsUpdate, ArchiveIdentityAnUnchangedAnswerForACopyGoneMeanwhileFet
         return ScriptedResponse::Text("GIF89a-x", "image/gif");
     });
     server.ClearRequests();
-    auto again = LoadTask(task->FileName);
-    again->RunMethod = rmSmartUpdate;
-    ASSERT_TRUE(runner_->StartTask(again));
-    ASSERT_TRUE(RunUntil([&] { return again->Status == tsTaskComplete; }));
+    auto again = Update(*task);
+    ASSERT_EQ(again->Status, tsTaskComplete);
     std::vector<std::string> validated;
     for (const auto& request : server.Requests())
         if (request.Path() == "/x.gif") validated.push_back(request.Header("If-None-Match").empty() ? "whole" : "304");

@@ -135,6 +135,79 @@ TEST_F(EndToEnd, HttpsStartPageIsCaptured) {
     ExpectBrowsable();
 }
 
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(EndToEnd, RealSitesQueryResourcesKeepTheirBytesAndTypeAndBlanksAroundLinksDoNotCount) {
+    LoopbackServer server;
+    const std::string css = "body { background: url(\"bg.png\") } /* <a href=\"sub/\"> */";
+    const std::string js = "var t = '<a href=\"sub/\">';";
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+    server.Serve("/index.html",
+                 ScriptedResponse::Text("<html><head><link rel=\"stylesheet\" href=\" _static/s.css?ver=5.2 \">"
+                                        "<script src=\"\ty.js?v=1\"></script></head><body><img src=\"i.png?v=2\">"
+                                        "<img src=\"x.gif?v=1\"><a href=\" page2.html\">2</a><a href=\"page3.html \">3</a>"
+                                        "<a href=\"\r\nlist.php?p=2\f\">l</a><a href=\" https://away.invalid/d/\">d</a>"
+                                        "</body></html>",
+                                        "text/html"));
+    server.Serve("/_static/s.css", ScriptedResponse::Text(css, "text/css"));
+    server.Serve("/y.js", ScriptedResponse::Text(js, "application/javascript"));
+    server.Serve("/i.png", ScriptedResponse::Text(png, "image/png"));
+    server.Serve("/x.gif", ScriptedResponse::Text("GIF89a-x", "image/gif"));
+    for (const char* page : {"/page2.html", "/page3.html", "/list.php"})
+        server.Serve(page, ScriptedResponse::Text("<html><a href=\"index.html\">home</a></html>", "text/html"));
+    std::ostringstream out;
+    ASSERT_EQ(RunCapture(Options(server.Url("/index.html")), out), 0) << out.str();
+
+    // Nothing inside the style sheet or the script was taken for a link, no blank for part of one.
+    std::set<std::string> requested;
+    for (const auto& request : server.Requests()) requested.insert(request.target);
+    EXPECT_EQ(requested, (std::set<std::string>{"/index.html", "/_static/s.css?ver=5.2", "/y.js?v=1", "/i.png?v=2",
+                                                "/x.gif?v=1", "/page2.html", "/page3.html", "/list.php?p=2"}));
+    const std::string host = capture_ + "127.0.0.1/";
+    const std::string q = "\xC2\xBF";
+    EXPECT_EQ(FileBytes(host + "_static/s.css" + q + "ver=5.2.css"), css);
+    EXPECT_EQ(FileBytes(host + "y.js" + q + "v=1.js"), js);
+    EXPECT_EQ(FileBytes(host + "i.png" + q + "v=2.png"), png);
+    EXPECT_EQ(FileBytes(host + "x.gif" + q + "v=1"), "GIF89a-x");
+    const std::string index = FileBytes(host + "index.html");
+    // The rewritten value keeps the blanks around it.
+    EXPECT_NE(index.find("href=\" _static/s.css%C2%BFver%3D5.2.css \""), std::string::npos) << index;
+    EXPECT_NE(index.find("href=\"\r\nlist.php%C2%BFp%3D2.html\f\""), std::string::npos) << index;
+    ExpectBrowsable();
+}
+
+TEST_F(EndToEnd, RealSitesStartUrlWithALoginIsNamedAndStoredAfterItsHostWhoseOwnLinksItFollows) {
+    LoopbackServer server;
+    server.Serve("/index.html", ScriptedResponse::Text("<html><a href=\"page2.html\">2</a><a href=\"" +
+                                                           server.Url("/page3.html") + "\">3</a></html>",
+                                                       "text/html"));
+    server.Serve("/page2.html", ScriptedResponse::Text("<html><a href=\"" + server.Url("/index.html") + "\">1</a></html>",
+                                                       "text/html"));
+    server.Serve("/page3.html", ScriptedResponse::Text("<html><img src=\"/pic.gif\"></html>", "text/html"));
+    server.Serve("/pic.gif", ScriptedResponse::Text("GIF89a", "image/gif"));
+    const std::string start = "http://user:secret@" + server.Origin().substr(std::string("http://").size()) + "/index.html";
+    std::ostringstream out;
+    ASSERT_EQ(RunCapture(Options(start), out), 0) << out.str();
+    EXPECT_NE(out.str().find("task 127"), std::string::npos) << out.str();
+    ASSERT_FALSE(server.Requests().empty());
+    EXPECT_FALSE(server.Requests()[0].Header("Authorization").empty());  // the login goes with its URL
+
+    // The site's own links without the login name the same items and files, each fetched once.
+    std::multiset<std::string> paths;
+    for (const auto& request : server.Requests()) paths.insert(request.Path());
+    EXPECT_EQ(paths, (std::multiset<std::string>{"/index.html", "/page2.html", "/page3.html", "/pic.gif"}));
+    EXPECT_EQ(testing::ListCapturedFiles(capture_),
+              (std::vector<std::string>{"127.0.0.1/index.html", "127.0.0.1/page2.html", "127.0.0.1/page3.html",
+                                        "127.0.0.1/pic.gif"}));
+    EXPECT_NE(FileBytes(capture_ + "127.0.0.1/page2.html").find("href=\"index.html\""), std::string::npos);
+    ExpectBrowsable();
+}
+
 // Runs a shell command and returns what it printed.
 std::string CommandOutput(const std::string& command) {
     std::string text;
