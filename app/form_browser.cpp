@@ -114,6 +114,10 @@ void TFormBrowser::BindEvents(IBrowserControl& control) {
     };
     control.OnStatusTextChange = [this](const QString& text) { SetStatus(text); };
     control.OnProgressChange = [](int, int) {};
+    control.OnFileNotShown = [this](const QString& url) {
+        const QUrl file(url);
+        SetStatus(LangText(msg::BrowserFileNotShown) + (file.isLocalFile() ? file.toLocalFile() : url));
+    };
 }
 
 bool TFormBrowser::Navigate(const std::string& url) {
