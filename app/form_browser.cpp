@@ -114,9 +114,11 @@ void TFormBrowser::BindEvents(IBrowserControl& control) {
     };
     control.OnStatusTextChange = [this](const QString& text) { SetStatus(text); };
     control.OnProgressChange = [](int, int) {};
-    control.OnFileNotShown = [this](const QString& url) {
+    control.OnFileNotShown = [this, &control](const QString& url) {
         const QUrl file(url);
         SetStatus(LangText(msg::BrowserFileNotShown) + (file.isLocalFile() ? file.toLocalFile() : url));
+        // The view stays on its page: the URL box names that page again, not the file.
+        if (url_box_) url_box_->setEditText(control.LocationURL());
     };
 }
 

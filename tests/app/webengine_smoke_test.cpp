@@ -164,8 +164,11 @@ TEST_F(WebEngineSmoke, UserFaultsTwoAFileClickedInAListingSaysItIsNotShownAndNot
     EXPECT_TRUE(QTest::qWaitFor([&] { return status_.text() == expected; }, 10000)) << status_.text().toStdString();
     QTest::qWait(300);  // the listing's own end of load would come now
     EXPECT_EQ(status_.text(), expected);
+    EXPECT_GE(status_.width(), status_.sizeHint().width()) << "the whole line shows";
     EXPECT_TRUE(launcher.Opened().empty());
+    // The view and its URL box stay on the listing.
     EXPECT_TRUE(browser->LocationURL().endsWith(QLatin1String("/"))) << browser->LocationURL().toStdString();
+    EXPECT_EQ(url_box_.currentText().toStdString(), browser->LocationURL().toStdString());
     SaveScreenshot(form_, QStringLiteral("-file-not-shown"));
 }
 
