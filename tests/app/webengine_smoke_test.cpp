@@ -165,6 +165,9 @@ TEST_F(WebEngineSmoke, UserFaultsTwoAFileClickedInAListingSaysItIsNotShownAndNot
     QTest::qWait(300);  // the listing's own end of load would come now
     EXPECT_EQ(status_.text(), expected);
     EXPECT_GE(status_.width(), status_.sizeHint().width()) << "the whole line shows";
+    browser->OnStatusTextChange(QStringLiteral("file:///elsewhere"));  // the mouse over a link ...
+    browser->OnStatusTextChange(QString());                            // ... and off it again
+    EXPECT_EQ(status_.text(), expected);
     EXPECT_TRUE(launcher.Opened().empty());
     // The view and its URL box stay on the listing.
     EXPECT_TRUE(browser->LocationURL().endsWith(QLatin1String("/"))) << browser->LocationURL().toStdString();
