@@ -66,6 +66,21 @@ protected:
         return started ? App->GetCurrentTask() : nullptr;
     }
     std::string Folder() { return DirectoryOf(TaskFileName(App->GetLastCategory(), "x")); }
+    // A new quick-start task of the "Quick" profile on the server's start page, once its run has
+    // ended; null when it did not end in time.
+    std::shared_ptr<TCVTask> RunQuickTask(TFormCorvane& form, bool intranet) {
+        const int ended = intranet ? tsTaskComplete : tsZipped;
+        const std::string before = App->GetCurrentTask() ? App->GetCurrentTask()->FileName : std::string();
+        form.Hooks().NewTask(server_.Url("/"), "Quick", intranet, false);
+        std::shared_ptr<TCVTask> task;
+        const bool done = QTest::qWaitFor(
+            [&] {
+                task = App->GetCurrentTask();
+                return task && task->FileName != before && task->Status == ended && !form.Runner()->Busy();
+            },
+            60000);
+        return done ? task : nullptr;
+    }
 };
 
 TEST_F(RunHooks, NamedProfileTasksGetUniqueFilesAndArchives) {
@@ -194,15 +209,8 @@ TEST_F(RunHooks, UserFaultsStopAfterTheEndLeavesTheTaskAsItEnded) {
     for (const bool intranet : {true, false}) {
         SCOPED_TRACE(intranet ? "Personal Intranet" : "zip");
         const int ended = intranet ? tsTaskComplete : tsZipped;
-        const std::string before = App->GetCurrentTask() ? App->GetCurrentTask()->FileName : std::string();
-        form.Hooks().NewTask(server_.Url("/"), "Quick", intranet, false);
-        std::shared_ptr<TCVTask> task;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                task = App->GetCurrentTask();
-                return task && task->FileName != before && task->Status == ended && !form.Runner()->Busy();
-            },
-            60000));
+        const std::shared_ptr<TCVTask> task = RunQuickTask(form, intranet);
+        ASSERT_NE(task, nullptr);
         const std::string line = status->lblStatus->text().toStdString();
         ASSERT_TRUE(status->btnStop->isEnabled());
         QTest::mouseClick(status->btnStop, Qt::LeftButton);
@@ -253,15 +261,8 @@ TEST_F(RunHooks, UserFaultsTwoALongTitleWithATabNamesTheArchiveCutToAFileName) {
     const std::vector<std::string> expected = {"A \u00e9" + accents.substr(0, 246) + ".zip",
                                                "A \u00e9" + accents.substr(0, 244) + "(0).zip"};
     for (const std::string& name : expected) {
-        const std::string before = App->GetCurrentTask() ? App->GetCurrentTask()->FileName : std::string();
-        form.Hooks().NewTask(server_.Url("/"), "Quick", false, false);
-        std::shared_ptr<TCVTask> task;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                task = App->GetCurrentTask();
-                return task && task->FileName != before && task->Status == tsZipped && !form.Runner()->Busy();
-            },
-            60000));
+        const std::shared_ptr<TCVTask> task = RunQuickTask(form, false);
+        ASSERT_NE(task, nullptr);
         EXPECT_EQ(task->Destination, App->GetDownloadsFolder() + name);
         EXPECT_LE(name.size(), 255u);
         EXPECT_TRUE(fs::exists(task->Destination));
