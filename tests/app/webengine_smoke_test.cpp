@@ -156,9 +156,8 @@ TEST_F(WebEngineSmoke, UserFaultsTwoAFileClickedInAListingSaysItIsNotShownAndNot
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(form_.Navigate(capture_.path().toStdString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status_.text() == QStringLiteral("Done."); }, 30000));
-    ASSERT_EQ(Eval(QStringLiteral("String(document.querySelector('a[href$=\"data.bin\"]') !== null)")),
-              QStringLiteral("true"));
-    Eval(QStringLiteral("document.querySelector('a[href$=\"data.bin\"]').click(); 'clicked'"));
+    ASSERT_EQ(Eval(QStringLiteral("document.querySelector('a[href$=\"data.bin\"]').click(); 'clicked'")),
+              QStringLiteral("clicked"));
     const QString expected = QString::fromStdString(AppLanguage().GetLangStr(msg::BrowserFileNotShown)) +
                              capture_.filePath("data.bin");
     EXPECT_TRUE(QTest::qWaitFor([&] { return status_.text() == expected; }, 10000)) << status_.text().toStdString();

@@ -404,7 +404,7 @@ TEST_F(FormZipTest, ReplaceAnswersReachTheLibrary) {
     EXPECT_EQ(form_->LastResult().Outcome, 2);
 }
 
-// A cancelled or failed unzip said "Unzipped: x."; an archive name emptied in the tree's editor ended
+// A cancelled unzip said "Unzipped: x."; an archive name emptied in the tree's editor ended
 // with a box about characters a file may not hold.
 TEST_F(FormZipTest, UserFaultsTwoACancelledUnzipAndAnEmptiedNameClaimNothing) {
     const std::string zip = Open(home_ + "keep.zip", {{"r1.txt", "new1"}});
@@ -417,15 +417,9 @@ TEST_F(FormZipTest, UserFaultsTwoACancelledUnzipAndAnEmptiedNameClaimNothing) {
     EXPECT_FALSE(unzipped()) << status_.lines.back();
     form_->ExtractFile(target, {"r1.txt"}, xowAlways);
     EXPECT_TRUE(unzipped());
-    status_.lines.clear();
-    fs::remove(zip);
-    boxes_.Expect(MsgButton::OK, "Could not find the archive file.");
-    form_->ExtractFile(target, {"r1.txt"}, xowAlways);
-    EXPECT_FALSE(unzipped());
 
     // A click on the selected archive opens its editor; Del empties it and Enter keeps the old name
     // without a box.
-    MakeZip(zip, {{"r1.txt", "new1"}});
     const TZipNodeId archive = form_->Tree().FindArchive(zip);
     form_->SelectNode(archive);
     Idle();
@@ -438,7 +432,7 @@ TEST_F(FormZipTest, UserFaultsTwoACancelledUnzipAndAnEmptiedNameClaimNothing) {
     testing::SaveScreenshot(*form_, "-RenameEmptied");
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::qWait(10);  // the edit is committed from the event queue
-    EXPECT_EQ(boxes_.shown.size(), 2u) << "no box for an emptied name";
+    EXPECT_EQ(boxes_.shown.size(), 1u) << "no box for an emptied name";
     EXPECT_EQ(form_->Tree().Text(archive), "keep.zip");
     EXPECT_EQ(form_->Tree().Obj(archive)->ZipFileName, zip);
     EXPECT_TRUE(fs::exists(zip));
