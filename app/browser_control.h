@@ -41,6 +41,8 @@ public:
     std::function<void(const QString& url)> OnNavigateComplete;
     std::function<void(const QString& text)> OnStatusTextChange;
     std::function<void(int progress, int maximum)> OnProgressChange;
+    // A file the control cannot show (it would download it): nothing is downloaded or opened.
+    std::function<void(const QString& url)> OnFileNotShown;
 };
 
 using BrowserControlFactory = std::function<std::unique_ptr<IBrowserControl>(QWidget* parent)>;

@@ -86,6 +86,7 @@ void TFormBrowser::SetStatus(const QString& text) {
 
 void TFormBrowser::BindEvents(IBrowserControl& control) {
     control.OnBeforeNavigate = [this](const QString& url) {
+        standing_.clear();
         Enable(stop_, true);
         if (url_box_) url_box_->setEditText(url);
         SetStatus(LangText(msg::BrowserOpening));
@@ -112,8 +113,16 @@ void TFormBrowser::BindEvents(IBrowserControl& control) {
         url_box_->insertItem(0, url);
         url_box_->setEditText(typed);
     };
-    control.OnStatusTextChange = [this](const QString& text) { SetStatus(text); };
+    // A link's address shows while the mouse is over it; leaving it brings back a standing line.
+    control.OnStatusTextChange = [this](const QString& text) { SetStatus(text.isEmpty() ? standing_ : text); };
     control.OnProgressChange = [](int, int) {};
+    control.OnFileNotShown = [this, &control](const QString& url) {
+        const QUrl file(url);
+        standing_ = LangText(msg::BrowserFileNotShown) + (file.isLocalFile() ? file.toLocalFile() : url);
+        SetStatus(standing_);
+        // The view stays on its page: the URL box names that page again, not the file.
+        if (url_box_) url_box_->setEditText(control.LocationURL());
+    };
 }
 
 bool TFormBrowser::Navigate(const std::string& url) {

@@ -64,6 +64,8 @@ private:
     QPointer<QComboBox> url_box_;
     QPointer<TFormStatus> status_;
     TKMLang* lang_;
+    // What the status line says of the page shown until the next navigation ('' : nothing).
+    QString standing_;
 };
 
 }  // namespace corvane

@@ -290,7 +290,9 @@ void TFormStatus::ShowReason(const QString& message) {
 }
 
 void TFormStatus::ShowBrowserStatus(const QString& text) {
-    if (!reason_shown_) lblStatus->setText(text);
+    if (reason_shown_) return;
+    lblStatus->setText(text);
+    lblStatus->adjustSize();  // the label is as wide as its last text
 }
 
 void TFormStatus::ShowViewStatus(const QString& message, int position, int maximum) {

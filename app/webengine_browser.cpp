@@ -69,9 +69,10 @@ TWebEngineBrowser::TWebEngineBrowser(QWidget* parent)
     // Turned off, a captured page loses even its own images; scripts' reads are refused by the filter.
     profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    connect(profile_, &QWebEngineProfile::downloadRequested, this, [](QWebEngineDownloadRequest* download) {
+    connect(profile_, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
         LogWarning("browser: a page asked to download " + download->url().toString().toStdString());
         download->cancel();
+        if (OnFileNotShown) OnFileNotShown(download->url().toString());
     });
 
     view_ = new QWebEngineView(parent);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -96,8 +97,11 @@ std::string RenameArchiveFile(const std::string& zipFile, const std::string& new
     for (int attempt = 0; attempt < 8; ++attempt) {
         // The archive's own file does not take its name: a rename to the name it has keeps it.
         std::string target = folder + newName;
-        for (unsigned long n = 0; ExpandFileName(target) != own && FileOrLinkExists(target); ++n)
-            target = folder + name + "(" + std::to_string(n) + ")" + ext;
+        for (unsigned long n = 0; ExpandFileName(target) != own && FileOrLinkExists(target); ++n) {
+            // The number takes the place of the name's end when the name fills the file system's limit.
+            const std::string tail = "(" + std::to_string(n) + ")" + ext;
+            target = folder + Utf8Prefix(name, kMaxFileNameBytes - std::min(tail.size(), kMaxFileNameBytes)) + tail;
+        }
         if (ExpandFileName(target) == own) return zipFile;
         // Never over a file that appeared since the name was chosen.
         if (renameat2(AT_FDCWD, zipFile.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;

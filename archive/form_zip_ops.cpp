@@ -232,7 +232,8 @@ void TFormZip::ExtractFile(const std::string& folder, const std::vector<std::str
     const int code = Zip.Extract(0);
     Zip.ExtractDirectory.clear();
     Zip.Overwrite = xowAsk;
-    ReportZipResult(code, kZipVerbExtracting);
+    // A failed or cancelled extraction is not reported as done.
+    if (ReportZipResult(code, kZipVerbExtracting) == 2) return;
     const std::string spec = names.size() == 1 ? names.front() : GetNodePath(Selected());
     Status("Unzipped: " + DisplayName(spec) + ".", 0, 0, true);
 }
@@ -357,7 +358,8 @@ std::string TFormZip::OpenForBrowsing(const std::string& zipFile) {
 }
 
 bool TFormZip::RenameZip(TZipNodeId node, const std::string& newName) {
-    if (!CanRename(node)) return false;
+    // An emptied name cancels the edit, as in the task tree: the archive keeps its name.
+    if (!CanRename(node) || newName.empty()) return false;
     TZipObj* obj = tree_.Obj(node);
     const std::string old = obj->ZipFileName;
     const std::string target = InvalidFileName(newName) ? std::string() : RenameArchiveFile(old, newName);

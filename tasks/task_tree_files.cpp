@@ -117,10 +117,13 @@ void TFormScheduler::tvTasksEditing(shell::TTreeNode* node, bool& allow) {
         allow = false;
         return;
     }
+    // A click on the selection may only have meant to select: it is refused without a word; F2 and
+    // the menu's Rename say why.
+    const bool asked = !tvTasks->RenameTrigger().OpeningByClick();
     if (IsDirectory(path)) {
         if (RunningTaskIn(path)) {
             allow = false;
-            ShowInformation(this, LangText(msg::CategoryRenameRefused));
+            if (asked) ShowInformation(this, LangText(msg::CategoryRenameRefused));
             return;
         }
     } else {
@@ -135,7 +138,7 @@ void TFormScheduler::tvTasksEditing(shell::TTreeNode* node, bool& allow) {
         // The schedule tick and the run find a task by its file.
         if (status == tsScheduled || status == tsDownloading) {
             allow = false;
-            ShowInformation(this, LangText(msg::TaskRenameRefused));
+            if (asked) ShowInformation(this, LangText(msg::TaskRenameRefused));
             return;
         }
     }

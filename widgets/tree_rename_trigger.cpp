@@ -95,7 +95,10 @@ void TTreeRenameTrigger::Release(const QMouseEvent& event) {
 
 void TTreeRenameTrigger::PauseEnded() {
     // The selection may have moved or the view gone away meanwhile.
-    if (view_.isVisible() && SelectedItem(view_, pressed_)) Open(pressed_);
+    if (!view_.isVisible() || !SelectedItem(view_, pressed_)) return;
+    clicked_ = true;
+    Open(pressed_);
+    clicked_ = false;
 }
 
 }  // namespace corvane

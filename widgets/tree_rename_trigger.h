@@ -30,6 +30,9 @@ public:
     // A click on the selected item is waiting out the double-click time.
     bool Pending() const { return pause_.isActive(); }
     void Cancel() { pause_.stop(); }
+    // True while a click on the selection is opening the editor: the view may refuse it quietly,
+    // since the user may only have meant to select.
+    bool OpeningByClick() const { return clicked_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +48,7 @@ private:
     QPersistentModelIndex pressed_;
     QPoint pressed_at_;
     bool pressed_selected_ = false;
+    bool clicked_ = false;
     QTimer pause_;
 };
 

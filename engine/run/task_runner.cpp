@@ -262,7 +262,7 @@ void TaskRunner::TaskDone(const std::shared_ptr<TCVTask>& task) {
     const auto rules = task->RunRules();
     const bool use_title = rules ? rules->Profile.UseStartPageTitle : task->Profile.UseStartPageTitle;
     if (failure.empty() && !RunsInIntranetMode(*task) && use_title && !task->StartPageTitle.empty()) {
-        const std::string name = ReplaceInvalidFileChars(task->StartPageTitle + ".zip", ' ');
+        const std::string name = TitleFileName(task->StartPageTitle, ".zip");
         const std::string renamed = hooks_.RenameArchive(*task, name);
         if (!renamed.empty() && renamed != task->Destination) {
             task->Destination = renamed;

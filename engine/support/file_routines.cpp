@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/support/temp_cleanup.h"
+#include "engine/support/text_routines.h"
 #include "platform/rtl/atomic_file.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/wildcard.h"
@@ -146,6 +147,38 @@ std::string ReplaceInvalidFileChars(const std::string& text, char replacement) {
     for (char& c : out)
         if (std::strchr("\\/:*?\"<>|", c) != nullptr && c != '\0') c = replacement;
     return out;
+}
+
+std::string Utf8Prefix(const std::string& text, std::size_t max) {
+    if (text.size() <= max) return text;
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+std::string TitleFileName(const std::string& title, const std::string& ext) {
+    std::string name;
+    name.reserve(title.size());
+    for (std::size_t i = 0; i < title.size();) {
+        std::size_t len = Utf8SequenceLength(title, i);
+        std::uint32_t code = 0;
+        if (len == 0) {
+            code = static_cast<unsigned char>(title[i]);  // a page in a one-byte character set
+            len = 1;
+        } else {
+            code = static_cast<unsigned char>(title[i]) & (len == 1 ? 0x7F : 0xFF >> (len + 1));
+            for (std::size_t k = 1; k < len; ++k) code = code << 6 | (static_cast<unsigned char>(title[i + k]) & 0x3F);
+        }
+        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+        if (control || (code < 0x80 && std::strchr("\\/:*?\"<>|", static_cast<char>(code)) != nullptr))
+            name += ' ';
+        else if (len > 1 || code < 0x80)
+            name.append(title, i, len);
+        else  // Latin-1 as UTF-8
+            name += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+        i += len;
+    }
+    return Utf8Prefix(name, kMaxFileNameBytes - std::min(ext.size(), kMaxFileNameBytes)) + ext;
 }
 
 std::string ToBackslashes(const std::string& text) {

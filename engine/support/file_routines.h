@@ -55,6 +55,14 @@ std::string CapturedEntryName(const std::string& localFile, const std::string& c
 
 // Every \ / : * ? " < > | replaced by the replacement character.
 std::string ReplaceInvalidFileChars(const std::string& text, char replacement);
+// The most bytes a file name may have on the file systems the program writes to.
+constexpr std::size_t kMaxFileNameBytes = 255;
+// The longest start of a UTF-8 text that has at most max bytes and ends on a character boundary.
+std::string Utf8Prefix(const std::string& text, std::size_t max);
+// A file name made of a page title and an extension: control characters and those a file name may not
+// hold become blanks, bytes that are not UTF-8 are read as Latin-1, and the title is cut on a
+// character boundary so that the name fits kMaxFileNameBytes with its extension.
+std::string TitleFileName(const std::string& title, const std::string& ext);
 std::string ToBackslashes(const std::string& text);
 std::string ToSlashes(const std::string& text);
 

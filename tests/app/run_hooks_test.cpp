@@ -66,6 +66,21 @@ protected:
         return started ? App->GetCurrentTask() : nullptr;
     }
     std::string Folder() { return DirectoryOf(TaskFileName(App->GetLastCategory(), "x")); }
+    // A new quick-start task of the "Quick" profile on the server's start page, once its run has
+    // ended; null when it did not end in time.
+    std::shared_ptr<TCVTask> RunQuickTask(TFormCorvane& form, bool intranet) {
+        const int ended = intranet ? tsTaskComplete : tsZipped;
+        const std::string before = App->GetCurrentTask() ? App->GetCurrentTask()->FileName : std::string();
+        form.Hooks().NewTask(server_.Url("/"), "Quick", intranet, false);
+        std::shared_ptr<TCVTask> task;
+        const bool done = QTest::qWaitFor(
+            [&] {
+                task = App->GetCurrentTask();
+                return task && task->FileName != before && task->Status == ended && !form.Runner()->Busy();
+            },
+            60000);
+        return done ? task : nullptr;
+    }
 };
 
 TEST_F(RunHooks, NamedProfileTasksGetUniqueFilesAndArchives) {
@@ -194,15 +209,8 @@ TEST_F(RunHooks, UserFaultsStopAfterTheEndLeavesTheTaskAsItEnded) {
     for (const bool intranet : {true, false}) {
         SCOPED_TRACE(intranet ? "Personal Intranet" : "zip");
         const int ended = intranet ? tsTaskComplete : tsZipped;
-        const std::string before = App->GetCurrentTask() ? App->GetCurrentTask()->FileName : std::string();
-        form.Hooks().NewTask(server_.Url("/"), "Quick", intranet, false);
-        std::shared_ptr<TCVTask> task;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                task = App->GetCurrentTask();
-                return task && task->FileName != before && task->Status == ended && !form.Runner()->Busy();
-            },
-            60000));
+        const std::shared_ptr<TCVTask> task = RunQuickTask(form, intranet);
+        ASSERT_NE(task, nullptr);
         const std::string line = status->lblStatus->text().toStdString();
         ASSERT_TRUE(status->btnStop->isEnabled());
         QTest::mouseClick(status->btnStop, Qt::LeftButton);
@@ -238,6 +246,29 @@ TEST_F(RunHooks, UserFaultsAFailedStartPageSaysWhyOnTheStatusLine) {
     // ... until the program itself says something new.
     form.Hooks().ShowStatus("Ready", 0, 0);
     EXPECT_EQ(status->lblStatus->text(), QStringLiteral("Ready"));
+}
+
+// A start page title longer than a file name may be, or with a tab, made the rename at the end of a
+// zip-mode run fail with a box about characters a file may not hold; the archive kept its site name.
+// (The title's stray byte is a page in Latin-1: the name stays UTF-8.)
+TEST_F(RunHooks, UserFaultsTwoALongTitleWithATabNamesTheArchiveCutToAFileName) {
+    std::string accents;
+    for (int i = 0; i < 140; ++i) accents += "\u00e9";
+    server_.Serve("/", test::ScriptedResponse::Text("<html><title>A\t\xe9" + accents + "</title>x</html>", "text/html"));
+    MakeProfile("Quick");
+    TFormCorvane& form = Start();
+    // Cut on a character boundary to fit 255 bytes with ".zip", and with "(0).zip" for the second.
+    const std::vector<std::string> expected = {"A \u00e9" + accents.substr(0, 246) + ".zip",
+                                               "A \u00e9" + accents.substr(0, 244) + "(0).zip"};
+    for (const std::string& name : expected) {
+        const std::shared_ptr<TCVTask> task = RunQuickTask(form, false);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->Destination, App->GetDownloadsFolder() + name);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(fs::exists(task->Destination));
+        EXPECT_EQ(Load(task->FileName)->Destination, task->Destination);
+    }
+    SaveScreenshot(form, QStringLiteral("-long-title"));
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include "app/form_browser.h"
 #include "app/form_status.h"
 #include "app/webengine_browser.h"
+#include "localisation/app_language.h"
+#include "localisation/message_ids.h"
 #include "platform/launch/launcher.h"
+#include "tests/support/launch_recorder.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/screenshot.h"
 
@@ -142,6 +145,33 @@ TEST_F(WebEngineSmoke, NewWindowsOpenInTheViewAndDownloadsAreCancelled) {
     Load(capture_.filePath("download.htm"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !states.empty(); }, 10000));
     EXPECT_EQ(states[0], QWebEngineDownloadRequest::DownloadCancelled);
+}
+
+// A file the browser cannot show, clicked in a folder listing, failed without a word on screen.
+TEST_F(WebEngineSmoke, UserFaultsTwoAFileClickedInAListingSaysItIsNotShownAndNothingOpens) {
+    LaunchRecorder launcher;
+    Write(capture_.filePath("data.bin"), std::string(4096, '\x01'));
+    Write(capture_.filePath("page.htm"), "<html><body>page</body></html>");
+    auto* browser = dynamic_cast<TWebEngineBrowser*>(form_.Control());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(form_.Navigate(capture_.path().toStdString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status_.text() == QStringLiteral("Done."); }, 30000));
+    ASSERT_EQ(Eval(QStringLiteral("document.querySelector('a[href$=\"data.bin\"]').click(); 'clicked'")),
+              QStringLiteral("clicked"));
+    const QString expected = QString::fromStdString(AppLanguage().GetLangStr(msg::BrowserFileNotShown)) +
+                             capture_.filePath("data.bin");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status_.text() == expected; }, 10000)) << status_.text().toStdString();
+    QTest::qWait(300);  // the listing's own end of load would come now
+    EXPECT_EQ(status_.text(), expected);
+    EXPECT_GE(status_.width(), status_.sizeHint().width()) << "the whole line shows";
+    browser->OnStatusTextChange(QStringLiteral("file:///elsewhere"));  // the mouse over a link ...
+    browser->OnStatusTextChange(QString());                            // ... and off it again
+    EXPECT_EQ(status_.text(), expected);
+    EXPECT_TRUE(launcher.Opened().empty());
+    // The view and its URL box stay on the listing.
+    EXPECT_TRUE(browser->LocationURL().endsWith(QLatin1String("/"))) << browser->LocationURL().toStdString();
+    EXPECT_EQ(url_box_.currentText().toStdString(), browser->LocationURL().toStdString());
+    SaveScreenshot(form_, QStringLiteral("-file-not-shown"));
 }
 
 }  // namespace

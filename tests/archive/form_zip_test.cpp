@@ -408,6 +408,40 @@ TEST_F(FormZipTest, ReplaceAnswersReachTheLibrary) {
     EXPECT_EQ(form_->LastResult().Outcome, 2);
 }
 
+// A cancelled unzip said "Unzipped: x."; an archive name emptied in the tree's editor ended
+// with a box about characters a file may not hold.
+TEST_F(FormZipTest, UserFaultsTwoACancelledUnzipAndAnEmptiedNameClaimNothing) {
+    const std::string zip = Open(home_ + "keep.zip", {{"r1.txt", "new1"}});
+    const std::string target = home_ + "out/";
+    WriteBytes(target + "r1.txt", "old");
+    const auto unzipped = [&] { return status_.Shown("Unzipped: "); };
+    boxes_.Expect(MsgButton::Cancel, "Replace File : r1.txt");
+    form_->ExtractFile(target, {"r1.txt"}, xowAsk);
+    EXPECT_EQ(ReadBytes(target + "r1.txt"), "old");
+    EXPECT_FALSE(unzipped()) << status_.lines.back();
+    form_->ExtractFile(target, {"r1.txt"}, xowAlways);
+    EXPECT_TRUE(unzipped());
+
+    // A click on the selected archive opens its editor; Del empties it and Enter keeps the old name
+    // without a box.
+    const TZipNodeId archive = form_->Tree().FindArchive(zip);
+    form_->SelectNode(archive);
+    Idle();
+    Click(archive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->tvZip->findChild<QLineEdit*>() != nullptr; }, 5000));
+    auto* editor = form_->tvZip->findChild<QLineEdit*>();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    ASSERT_TRUE(editor->text().isEmpty());
+    testing::SaveScreenshot(*form_, "-RenameEmptied");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(10);  // the edit is committed from the event queue
+    EXPECT_EQ(boxes_.shown.size(), 1u) << "no box for an emptied name";
+    EXPECT_EQ(form_->Tree().Text(archive), "keep.zip");
+    EXPECT_EQ(form_->Tree().Obj(archive)->ZipFileName, zip);
+    EXPECT_TRUE(fs::exists(zip));
+}
+
 TEST_F(FormZipTest, HostileEntriesAreNeverWrittenOutsideNorBrowsed) {
     // Selected when opened, the archive is extracted once for browsing, into its own root.
     boxes_.Expect(MsgButton::OK, "Some files were skipped while extracting.");

@@ -138,5 +138,31 @@ TEST_F(WindowFaultsRename, AClickSelectsAndRenamingWaitsForASecondClickOrF2) {
     EXPECT_EQ(warnings.Containing("closeEditor"), 0);
 }
 
+// A plain click on a selected scheduled task (or on the category holding the running task) popped a
+// modal "cannot be renamed" box; the mouse may only have meant to select.
+TEST_F(WindowFaultsRename, UserFaultsTwoAClickOnASelectedScheduledTaskAsksNothingAndF2StillSaysWhy) {
+    auto running = MakeTask("Run", "run", tsDownloading);
+    App->SetCurrentTask(running);
+    auto scheduled = MakeTask("Cat", "scheduled", tsScheduled);
+    ScriptedMessageBoxes boxes;  // any box fails
+    for (const std::string& path : {scheduled->FileName, tasks_ + "Run"}) {
+        SCOPED_TRACE(path);
+        Select(path);
+        Click(path);
+        Pause();
+        EXPECT_EQ(Form().SelectedPath(), path);
+        EXPECT_FALSE(Form().tvTasks->Editing());
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    SaveScreenshot(Form(), QStringLiteral("-click-on-running-category"));
+
+    Select(scheduled->FileName);
+    boxes.Expect(MsgButton::OK, LangText(msg::TaskRenameRefused));
+    QTest::keyClick(Form().tvTasks, Qt::Key_F2);
+    EXPECT_FALSE(Form().tvTasks->Editing());
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(scheduled->FileName));
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
+#include "platform/rtl/file_lock.h"
 #include "tests/engine/task_fixture.h"
 #include "tests/support/data_root_holder.h"
 #include "tests/support/loopback_server.h"
@@ -57,6 +59,7 @@ protected:
 class TruthfulEndsTaskFile : public TruthfulEndsTool {};
 class TruthfulEndsOriginals : public TruthfulEndsTool {};
 class TruthfulEndsDataRoot : public TruthfulEndsTool {};
+class TruthfulEndsArchiveClaim : public TruthfulEndsTool {};
 
 TEST_F(TruthfulEndsTaskFile, AResumeRefusesATaskFileWithoutAURLAndLeavesItAsItIs) {
     // What a kill right after the name was taken left: an empty task file.
@@ -106,6 +109,30 @@ TEST_F(TruthfulEndsDataRoot, ARunInADataRootAnotherProcessRunsInExits4UntilThatO
 
     other.Kill();  // its lock died with it
     EXPECT_EQ(testing::WaitExit(testing::SpawnProcess(args, log)), kExitDone) << ReadBytes(log);
+}
+
+// A kill between a new zip task's claim of its archive and its task file left an empty <host>.zip that
+// nothing removed and that took the name from every later task.
+TEST_F(TruthfulEndsArchiveClaim, UserFaultsTwoTheNextNameSearchRemovesAnOrphanEmptyArchiveAndKeepsLiveClaims) {
+    const std::string capture = root_ + "capture/";
+    const auto aged = [](const std::string& path) {
+        WriteBytes(path, "");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    };
+    WriteBytes(capture + "127_0.zip", "");  // another process's claim, made a moment ago
+    aged(capture + "127_0(0).zip");          // named by a task of this data root that has not run yet
+    WriteBytes(home_ + "Tasks/waiting.cvt", "[Task]\r\nDestination=" + capture + "127_0(0).zip\r\n");
+    aged(capture + "127_0(1).zip");          // the claim of a run that keeps it empty for long
+    TFileLock live;
+    ASSERT_TRUE(live.Lock(capture + "127_0(1).zip", false));
+    aged(capture + "127_0(2).zip");          // left by a killed run
+    ASSERT_EQ(Run(false), kExitDone) << out_.str();
+    EXPECT_NE(ReadBytes(home_ + "Tasks/127_0.cvt").find("Destination=" + capture + "127_0(2).zip"), std::string::npos);
+    EXPECT_FALSE(ReadBytes(capture + "127_0(2).zip").empty());
+    for (const char* kept : {"127_0.zip", "127_0(0).zip", "127_0(1).zip"}) {
+        EXPECT_TRUE(fs::exists(capture + kept)) << kept;
+        EXPECT_EQ(fs::file_size(capture + kept), 0u) << kept;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/capture/capture_driver.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,13 +58,16 @@ private:
 };
 
 // The archive name a new task took, made on disk as an empty file so that no other process, in any
-// data root, picks it meanwhile. An archive the run added nothing to goes again at the end.
+// data root, picks it meanwhile. An archive the run added nothing to goes again at the end. The claim
+// holds an flock on the file while the run lives: a name search in another process leaves a locked
+// empty archive alone (OrphanArchive), however long the run keeps it empty.
 class ArchiveClaim {
 public:
-    explicit ArchiveClaim(std::string path) : path_(std::move(path)) {}
+    ArchiveClaim(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~ArchiveClaim() {
         struct stat st {};
         if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path_.c_str());
+        ::close(fd_);
     }
     ArchiveClaim(const ArchiveClaim&) = delete;
     ArchiveClaim& operator=(const ArchiveClaim&) = delete;
@@ -71,6 +75,7 @@ public:
 
 private:
     std::string path_;
+    int fd_;
 };
 
 // As the program names a new task's archive: free on disk and promised to no task of the data root.
@@ -81,8 +86,8 @@ std::shared_ptr<ArchiveClaim> ClaimArchive(const std::string& folder, const std:
         const std::string path = UniqueArchiveName(folder + name + ".zip", promised);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
-            ::close(fd);
-            return std::make_shared<ArchiveClaim>(path);
+            ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: no one else holds it
+            return std::make_shared<ArchiveClaim>(path, fd);
         }
         // Taken by another process since it was found free: the next search passes it.
         if (errno != EEXIST) throw EFCreateError(path + ": " + std::strerror(errno));
