@@ -36,7 +36,7 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
-std::string WriteQueueFile(const std::string& path, int pairs = kPairs) {
+std::string WriteQueueFile(const std::string& path, int pairs) {
     const std::string sep = "\xB6";
     std::string text;
     for (int i = 0; i < pairs; ++i) {
@@ -52,22 +52,40 @@ std::string WriteQueueFile(const std::string& path, int pairs = kPairs) {
     return path;
 }
 
-void BM_QueueOf100000Pairs(benchmark::State& state) {
+// A data root with App and the file types; '' when it cannot be made.
+std::string BeginDataRoot(benchmark::State& state) {
     const std::string home = MakeBenchDataRoot("bench").Folder;
     if (home.empty()) {
         state.SkipWithError("cannot make a data root");
-        return;
+        return home;
     }
     RegWriteValue(kFileTypesKey, "HTML", std::string(".htm;.html;"));
     RegWriteValue(kFileTypesKey, "Images", std::string(".gif;.jpg;"));
     CreateApp();
+    return home;
+}
 
+void EndDataRoot(const std::string& home) {
+    ReleaseApp();
+    SetCurrentUserRegistry(nullptr);
+    std::filesystem::remove_all(home);
+}
+
+// A task whose queue file holds that many pairs, not loaded yet.
+std::shared_ptr<TCVTask> TaskOnDisk(const std::string& home, int pairs) {
+    auto task = std::make_shared<TCVTask>();
+    task->Name = "Bench";
+    task->FileName = home + "Tasks/General/Bench.cvt";
+    WriteQueueFile(task->GetQueueFileName(), pairs);
+    return task;
+}
+
+void BM_QueueOf100000Pairs(benchmark::State& state) {
+    const std::string home = BeginDataRoot(state);
+    if (home.empty()) return;
     for (auto _ : state) {
         state.PauseTiming();
-        auto task = std::make_shared<TCVTask>();
-        task->Name = "Bench";
-        task->FileName = home + "Tasks/General/Bench.cvt";
-        WriteQueueFile(task->GetQueueFileName());
+        auto task = TaskOnDisk(home, kPairs);
         const long base_kb = PeakKilobytes();
         state.ResumeTiming();
 
@@ -97,30 +115,18 @@ void BM_QueueOf100000Pairs(benchmark::State& state) {
         task.reset();
         state.ResumeTiming();
     }
-
-    ReleaseApp();
-    SetCurrentUserRegistry(nullptr);
-    std::filesystem::remove_all(home);
+    EndDataRoot(home);
 }
 BENCHMARK(BM_QueueOf100000Pairs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenTaskOf200000Links(benchmark::State& state) {
-    const std::string home = MakeBenchDataRoot("bench").Folder;
-    if (home.empty()) {
-        state.SkipWithError("cannot make a data root");
-        return;
-    }
-    RegWriteValue(kFileTypesKey, "HTML", std::string(".htm;.html;"));
-    RegWriteValue(kFileTypesKey, "Images", std::string(".gif;.jpg;"));
-    CreateApp();
+    const std::string home = BeginDataRoot(state);
+    if (home.empty()) return;
     {
         HeadlessMainLoop loop;
         for (auto _ : state) {
             state.PauseTiming();
-            auto task = std::make_shared<TCVTask>();
-            task->Name = "Bench";
-            task->FileName = home + "Tasks/General/Bench.cvt";
-            WriteQueueFile(task->GetQueueFileName(), kOpenedLinks);
+            auto task = TaskOnDisk(home, kOpenedLinks);
             using Clock = std::chrono::steady_clock;
             int calls = 0;
             Clock::time_point last = Clock::now();
@@ -148,9 +154,7 @@ void BM_OpenTaskOf200000Links(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    ReleaseApp();
-    SetCurrentUserRegistry(nullptr);
-    std::filesystem::remove_all(home);
+    EndDataRoot(home);
 }
 BENCHMARK(BM_OpenTaskOf200000Links)->Iterations(1)->Unit(benchmark::kMillisecond);
 
