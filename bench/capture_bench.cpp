@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
         std::printf("%-8s: wrote %.1f MB (%.1f MB reached the storage); kept %.1f MB, final queue file %.2f MB; "
                     "written / (6 x kept + 10 x queue) = %.2f\n",
                     mode.c_str(), MB(run.WriteCalls), MB(run.Stored), MB(kept), MB(queue),
-                    static_cast<double>(run.WriteCalls) / (6.0 * static_cast<double>(kept) + 10.0 * static_cast<double>(queue)));
+                    static_cast<double>(run.WriteCalls) /
+                        (6.0 * static_cast<double>(kept) + 10.0 * static_cast<double>(queue)));
         std::fflush(stdout);
         std::filesystem::remove_all(root);
     }

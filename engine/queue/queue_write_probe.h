@@ -13,7 +13,8 @@ enum class TQueueWriteStep {
     OriginalRemoved,  // one kept original the new file settles was removed
 };
 
-using TQueueWriteProbe = std::function<void(TQueueWriteStep step, const std::string& queue_file, const std::string& text)>;
+using TQueueWriteProbe =
+    std::function<void(TQueueWriteStep step, const std::string& queue_file, const std::string& text)>;
 
 // Installs the probe (none: removes it); before any task writes its queue.
 void SetQueueWriteProbe(TQueueWriteProbe probe);

@@ -9,7 +9,6 @@
 #include "platform/rtl/string_list.h"
 
 namespace corvane {
-
 namespace {
 
 // Pairs loaded between two ticks of a load.

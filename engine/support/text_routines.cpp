@@ -88,7 +88,8 @@ void SetToken(std::string& text, const std::string& value, char separator, int n
 void StrReplace(std::string& text, const std::string& find, const std::string& replacement, int flags) {
     if (find.empty() || text.empty()) return;
     // Letter case only matters when the pattern has letters: then both sides are compared in capitals.
-    const bool has_letter = std::any_of(find.begin(), find.end(), [](char c) { return IsLetter(static_cast<Byte>(c)); });
+    const bool has_letter =
+        std::any_of(find.begin(), find.end(), [](char c) { return IsLetter(static_cast<Byte>(c)); });
     const bool case_sensitive = (flags & kReplaceCaseSensitive) != 0 || !has_letter;
     const std::string upper_text = case_sensitive ? std::string() : UpperCase(text);
     const std::string& compared = case_sensitive ? text : upper_text;

@@ -186,8 +186,8 @@ TEST_F(CrashSafetyTool, BigQueuesAKillAtEachStepOfAQueueWriteResumesToTheUninter
     LoopbackServer server;
     const test::QueryFolderSite site = test::ServeQueryFolderSite(server, 12);
     const std::string whole = root_ + "whole/";
-    ASSERT_EQ(WaitExit(Spawn(Tool({"--home", root_ + "whole-home/", site.StartURL, whole, "intranet"}), root_ + "w.log")), 0)
-        << ReadAll(root_ + "w.log");
+    const auto uninterrupted = Tool({"--home", root_ + "whole-home/", site.StartURL, whole, "intranet"});
+    ASSERT_EQ(WaitExit(Spawn(uninterrupted, root_ + "w.log")), 0) << ReadAll(root_ + "w.log");
     const auto expected = Capture(whole);
 
     const std::string home = root_ + "home/", killed = root_ + "killed/";
