@@ -309,8 +309,9 @@ TEST_F(Queue, BigQueuesAutoSaveWaitsForAQuarterOfTheItemsOrTheFloor) {
 }
 
 // What the auto-save writes while a queue grows to 3,000 items, each of them then written back as
-// fetched and again as saved, a dirty cycle after each change: a few times the final file, where a
-// write every eleventh dirty cycle wrote hundreds of times it.
+// fetched and again as saved, a dirty cycle after each change: the growth costs a few times the final
+// file, each pass over every item about four times it, where a write every eleventh dirty cycle wrote
+// hundreds of times it.
 TEST_F(Queue, BigQueuesSavesOfAGrowingQueueWriteAFewTimesTheFinalFile) {
     const auto written = [] {
         std::ifstream io("/proc/self/io");
@@ -340,7 +341,7 @@ TEST_F(Queue, BigQueuesSavesOfAGrowingQueueWriteAFewTimesTheFinalFile) {
     ASSERT_TRUE(task_->SaveQueue());
     const std::uint64_t bytes = written() - before;
     const auto file = std::filesystem::file_size(task_->GetQueueFileName());
-    EXPECT_LE(bytes, 12 * file) << bytes << " bytes written for a queue file of " << file;
+    EXPECT_LE(bytes, 16 * file) << bytes << " bytes written for a queue file of " << file;
 }
 
 // A queue file as earlier runs wrote it (escaped fields, empty mark and size fields, two URLs that
