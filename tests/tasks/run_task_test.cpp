@@ -197,6 +197,7 @@ TEST_F(RunTaskCommand, BigQueuesTheDialogAsksWithoutLoadingTheQueue) {
     const auto watcher = OnNextDialog([&](TdlgRunTask& dialog) {
         asked = true;
         EXPECT_EQ(opened->QueueLineCount(), 0);
+        SaveScreenshot(dialog, "-big-queue");
         dialog.reject();
     });
     EXPECT_FALSE(RunTask(opened));
