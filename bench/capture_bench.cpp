@@ -1,6 +1,8 @@
 // Captures a generated site of 2,000 pages and 4,000 resources from the loopback server through the
 // capture tool, with every pause shortened, once into a folder tree and once into a zip archive, and
-// prints for each the time, items per second, the tool's CPU seconds per item and its peak memory.
+// prints for each the time, items per second, the tool's CPU seconds per item, its peak memory, and
+// the bytes the tool wrote (all its write calls, and what reached the storage) next to the bytes it
+// kept (the capture) and its final queue file.
 // Mode "update" captures the site into a folder tree and into a zip archive, then runs a SmartUpdate
 // of the unchanged site (the server answers validators) in each, and prints the body bytes and time of
 // each run.
@@ -14,9 +16,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +36,40 @@ struct ToolRun {
     double Cpu = 0;
     double PeakMB = 0;
     int Exit = -1;
+    std::uint64_t WriteCalls = 0;  // "wchar": bytes handed to write calls
+    std::uint64_t Stored = 0;      // "write_bytes": bytes sent to the storage
 };
+
+// A field of /proc/<pid>/io; 0 when it cannot be read.
+std::uint64_t IoField(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == name + ":") return value;
+    return 0;
+}
+
+// Bytes of the regular files under a folder.
+std::uint64_t FolderBytes(const std::string& folder) {
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+    return bytes;
+}
+
+std::uint64_t QueueFileBytes(const std::string& tasks) {
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(tasks, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".dwn") bytes += it->file_size(ec);
+    return bytes;
+}
+
+double MB(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 ToolRun RunTool(std::vector<std::string> args) {
     std::vector<char*> argv_tool;
@@ -42,6 +79,11 @@ ToolRun RunTool(std::vector<std::string> args) {
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     if (posix_spawn(&pid, argv_tool[0], nullptr, nullptr, argv_tool.data(), environ) != 0) return run;
+    // Its counters are read while it is a zombie, before it is reaped.
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    run.WriteCalls = IoField(pid, "wchar");
+    run.Stored = IoField(pid, "write_bytes");
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
@@ -115,6 +157,13 @@ int main(int argc, char** argv) {
                     mode.c_str(), seconds, run.Exit, items,
                     static_cast<double>(items) / seconds, cpu, items ? cpu * 1000.0 / static_cast<double>(items) : 0.0,
                     run.PeakMB);
+        const std::uint64_t kept = FolderBytes(root + "capture/");
+        const std::uint64_t queue = QueueFileBytes(root + "home/Tasks/");
+        std::printf("%-8s: wrote %.1f MB (%.1f MB reached the storage); kept %.1f MB, final queue file %.2f MB; "
+                    "written / (6 x kept + 10 x queue) = %.2f\n",
+                    mode.c_str(), MB(run.WriteCalls), MB(run.Stored), MB(kept), MB(queue),
+                    static_cast<double>(run.WriteCalls) /
+                        (6.0 * static_cast<double>(kept) + 10.0 * static_cast<double>(queue)));
         std::fflush(stdout);
         std::filesystem::remove_all(root);
     }

@@ -116,13 +116,12 @@ int main(int argc, char** argv) {
 
         // Auto-saves as the dispatcher's cycle makes them (the task file is current, as it is between
         // field changes), then the synchronous save of a stop.
-        App->QueueSaveInterval = 0;
         task->Save();
         std::vector<double> autosaves;
         for (int i = 0; i < 9; ++i) {
             task->GetQItem(0)->Put();  // a change, so the queue is dirty
             start = Clock::now();
-            task->QueueChanged();
+            task->QueueChanged(0, timing.QueueSaveFloor);  // a write at this cycle, whatever changed
             autosaves.push_back(Ms(Clock::now() - start));
             task->FlushQueueWrites();
         }

@@ -9,8 +9,9 @@ namespace corvane {
 
 bool RunTask(std::shared_ptr<TCVTask> task) {
     if (!task || task->IsRunning()) return false;
-    if (task->QueueLineCount() == 0) task->LoadQueue();
-    if (task->QueueLineCount() > 0) {
+    // The dialog only needs to know that the task has a queue: its counters are the task file's, and
+    // a queue of many links is read when the task starts, not while the window waits for a dialog.
+    if (task->QueueLineCount() > 0 || task->QueueFileHoldsItems()) {
         TdlgRunTask dialog(*task, QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted) return false;
         task->RunMethod = dialog.ChosenRunMethod(task->RunMethod);

@@ -113,8 +113,6 @@ TCVApp::TCVApp() {
     MaxURLHistory = ReadInt("Max URL History", 20);
     MaxFileHistory = ReadInt("Max File History", 10);
 
-    QueueSaveInterval = 10;
-
     LastCategory = ReadString("Last Category", "General");
     LastTask = ReadString("Last Task", "General");
 

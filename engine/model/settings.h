@@ -76,7 +76,6 @@ public:
     std::string DefaultSkinDir;
     int MaxURLHistory = 20;
     int MaxFileHistory = 10;
-    int QueueSaveInterval = 10;
     std::string UserAgent;
 
     // Colours in the $00BBGGRR form, chosen by screen depth on first use (no screen exists when App

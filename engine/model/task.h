@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ struct TCVChart {
 
 using TCVProgressEvent = std::function<void(const std::string& message, int position, int maximum)>;
 
+// The shortest time between two progress events of an open: the window repaints for each.
+inline constexpr std::chrono::milliseconds kOpenProgressInterval{100};
+
 class TCVTask {
 public:
     TCVTask();
@@ -115,6 +119,9 @@ public:
     TDateTime NextRun = 0;  // 0: due at once
     TDateTime StartTime = 0;
     TDateTime Elapsed = 0;
+
+    // Paces the queue's auto-save and the progress of an open (tests give their own).
+    std::function<std::chrono::steady_clock::time_point()> PaceClock = [] { return std::chrono::steady_clock::now(); };
 
     bool IsRunning() const { return Status == tsDownloading || Status == tsDownloadComplete; }
     // The intranet folder (with its final "/") in Personal Intranet mode, else App's capture folder.
@@ -157,20 +164,25 @@ public:
     std::unique_ptr<TCVQItem> GetQItem(int index);
     std::string GetQueueFileName() const;
     // Replaces the queue by the file's lines when the file exists. Records left in transfer go back
-    // to None, and a last URL line without its record is dropped (it still joins the URL set on
-    // OpenQueue). False when the file exists but cannot be read.
-    bool LoadQueue();
+    // to None, and a last URL line without its record is dropped (it still joins the URL set). False
+    // when the file exists but cannot be read. tick hears of a long load now and then (OpenQueue).
+    bool LoadQueue(const TTaskQueue::LoadTick& tick = {});
+    // True when the queue file holds an item; reads no further than the first.
+    bool QueueFileHoldsItems() const;
     // Waits for a queue write in flight, then writes the queue file atomically and the task file,
     // here and now. A failure is logged and leaves the queue dirty; false then.
     bool SaveQueue();
-    // Main thread, once per dispatcher cycle while the queue is dirty. Every QueueSaveInterval + 1
-    // calls (and after a failed write) the queue lines are copied here and written on the queue's
-    // writer thread; the task file is rewritten only when a field other than the counters and the
-    // elapsed time changed (those are recounted or carried when the task loads).
-    void QueueChanged();
+    // Main thread, once per dispatcher cycle while the queue is dirty. The queue is written once the
+    // items changed since the last write reach 1/share of its items (0: at once), or floor after
+    // that write: its lines are shared here and written on the queue's writer thread, so the main
+    // thread neither copies nor formats them. A failed write stops the run (a run failure). The task
+    // file is rewritten only when a field other than the counters and the elapsed time changed
+    // (those are recounted or carried when the task loads).
+    void QueueChanged(int share, std::chrono::milliseconds floor);
     // Waits until no queue write is waiting or running.
     void FlushQueueWrites();
-    // Loads the queue when empty, rebuilds the URL set and recounts the six item counters.
+    // Loads the queue when empty and recounts the six item counters. OnProgress hears of it at
+    // most every kOpenProgressInterval of PaceClock, and the main loop is served as often.
     void OpenQueue();
     std::unique_ptr<TCVQItem> NextPageToDownload();
     std::unique_ptr<TCVQItem> NextResourceToDownload();
@@ -188,7 +200,6 @@ public:
     int QueueLineCount() const;
     std::vector<std::string> QueueLines() const;
     bool QueueDirty() const;
-    int ItemsSinceSave() const;
     // Text of the last failed SaveQueue or LoadQueue; '' when none failed.
     std::string LastQueueError() const;
 
@@ -243,18 +254,20 @@ private:
         TTaskQueue::Snapshot Lines;
     };
     QueueSnapshot TakeQueueSnapshot();
-    // Writes the snapshot unless a newer one is on disk already; false (logged) when it failed.
-    bool WriteQueueSnapshot(const QueueSnapshot& snapshot);
+    // Writes the snapshot unless a newer one is on disk already; false when it failed (logged when
+    // asked, unless the last write failed the same way).
+    bool WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure);
     void MarkQueueSaved(std::uint64_t changes);
     // Removes the originals whose Parsed record the written snapshot holds.
-    void DropSavedOriginals(std::uint64_t changes);
+    void DropSavedOriginals(std::uint64_t changes, const std::string& queue_file);
     void WriteFileFields(TIniFile& ini, bool with_progress) const;
     // The task file's fields other than the counters and the elapsed time, as one text.
     std::string FileFieldsKey() const;
 
     TTaskQueue queue_;
     mutable std::mutex lock_;  // the fields below up to save_lock_
-    int items_since_save_ = 0;
+    bool save_paced_ = false;  // the auto-save's clock runs
+    std::chrono::steady_clock::time_point last_queue_save_;
     std::string last_queue_error_;
     std::vector<std::pair<std::uint64_t, std::string>> kept_originals_;  // (queue change, file)
     int run_failure_message_ = 0;
@@ -262,7 +275,7 @@ private:
     TCVProgressEvent on_progress_;
     std::shared_ptr<TCVChart> chart_;
     std::shared_ptr<const TCVRunRules> run_rules_;
-    bool queue_save_failed_ = false;     // the next QueueChanged writes again
+    bool queue_save_failed_ = false;     // the last write failed: the same failure is not logged again
     std::mutex save_lock_;               // one queue write at a time
     std::uint64_t snapshot_landed_ = 0;  // under save_lock_: an older snapshot never lands after it
     std::string saved_fields_;           // FileFieldsKey() at the last Save (main thread)

@@ -159,9 +159,11 @@ std::string SanitizeURLName(const std::string& text) {
         }
         out.replace(query, npos, tail);
     }
-    StrReplace(out, "%20", " ", kReplaceAll);
-    StrReplace(out, "&amp;", "&", kReplaceAll);
-    StrReplace(out, "%3A", kSubBar, kReplaceAll);
+    // Most names hold neither: each of these replacements copies the name in capitals to look.
+    const bool percent = out.find('%') != npos;
+    if (percent) StrReplace(out, "%20", " ", kReplaceAll);
+    if (out.find('&') != npos) StrReplace(out, "&amp;", "&", kReplaceAll);
+    if (percent) StrReplace(out, "%3A", kSubBar, kReplaceAll);
     StrReplace(out, "|", kSubBar, kReplaceAll);
     StrReplace(out, "*", kSubStar, kReplaceAll);
     StrReplace(out, ":", kSubBar, kReplaceAll);

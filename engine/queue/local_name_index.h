@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace corvane {
 
@@ -22,7 +22,12 @@ public:
     std::string RenamedTo(const std::string& url) const;
 
 private:
-    std::unordered_set<std::uint64_t> taken_;               // hashed local paths: a clash costs only a needless "~n"
+    // Takes the hashed path; false when it was taken already.
+    bool Take(std::uint64_t path_hash);
+
+    // Hashed local paths, open addressing (0: empty): a clash costs only a needless "~n".
+    std::vector<std::uint64_t> taken_;
+    std::size_t taken_count_ = 0;
     std::unordered_map<std::string, std::string> renamed_;  // lower-cased URL -> its file name
 };
 

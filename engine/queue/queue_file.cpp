@@ -11,6 +11,8 @@
 #include "engine/model/settings.h"
 #include "engine/model/task.h"
 #include "engine/queue/queue_lines.h"
+#include "engine/queue/queue_write_probe.h"
+#include "engine/run/run_failures.h"
 #include "engine/support/file_routines.h"
 #include "platform/rtl/log.h"
 #include "platform/rtl/main_loop.h"
@@ -65,7 +67,7 @@ std::string TCVTask::GetQueueFileName() const {
     return path + kQueueFileExt;
 }
 
-bool TCVTask::LoadQueue() {
+bool TCVTask::LoadQueue(const TTaskQueue::LoadTick& tick) {
     const std::string path = GetQueueFileName();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
@@ -82,12 +84,24 @@ bool TCVTask::LoadQueue() {
         }
         text = std::move(buffer).str();
     }
-
     std::vector<std::string> lines = SplitQueueLines(text);
-    std::string orphan;
-    const bool repaired = RepairQueueLines(lines, path, orphan);
-    queue_.Assign(std::move(lines), std::move(orphan), repaired);
+    text = std::string();
+    queue_.Assign(TTaskQueue::Load(std::move(lines), path, tick));
     return true;
+}
+
+bool TCVTask::QueueFileHoldsItems() const {
+    // A pair is a URL line and a line after it: the file holds a line break with a byte after it.
+    std::ifstream in(GetQueueFileName(), std::ios::binary);
+    bool line_ended = false;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            if (line_ended) return true;
+            line_ended = buffer[i] == '\n';
+        }
+    }
+    return false;
 }
 
 TCVTask::QueueSnapshot TCVTask::TakeQueueSnapshot() {
@@ -98,22 +112,28 @@ TCVTask::QueueSnapshot TCVTask::TakeQueueSnapshot() {
     return snapshot;
 }
 
-bool TCVTask::WriteQueueSnapshot(const QueueSnapshot& snapshot) {
+bool TCVTask::WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure) {
     std::lock_guard save_guard(save_lock_);
     if (snapshot.Lines.Sequence < snapshot_landed_) return true;  // a newer copy is on disk already
     try {
+        const std::string text = snapshot.Lines.Text();  // here, never on the main thread of an auto-save
+        ProbeQueueWrite(TQueueWriteStep::Writing, snapshot.Path, text);
         const auto folder = std::filesystem::path(snapshot.Path).parent_path();
         if (!folder.empty()) std::filesystem::create_directories(folder);
-        SavePrivateTextFile(snapshot.Path, snapshot.Lines.Text);  // it may hold a login: the owner's only
+        SavePrivateTextFile(snapshot.Path, text);  // it may hold a login: the owner's only
+        ProbeQueueWrite(TQueueWriteStep::Replaced, snapshot.Path, text);
     } catch (const std::exception& e) {
+        const std::string error = "Cannot save the queue of task \"" + snapshot.TaskName + "\": " + e.what();
         std::lock_guard guard(lock_);
-        last_queue_error_ = "Cannot save the queue of task \"" + snapshot.TaskName + "\": " + e.what();
+        // Said once: a stop's save after a failed auto-save fails the same way.
+        const bool repeated = queue_save_failed_ && error == last_queue_error_;
+        last_queue_error_ = error;
         queue_save_failed_ = true;
-        LogWarning(last_queue_error_);
+        if (log_failure && !repeated) LogWarning(last_queue_error_);
         return false;
     }
     snapshot_landed_ = snapshot.Lines.Sequence;
-    DropSavedOriginals(snapshot.Lines.Changes);
+    DropSavedOriginals(snapshot.Lines.Changes, snapshot.Path);
     return true;
 }
 
@@ -128,7 +148,7 @@ int TCVTask::KeptOriginalCount() const {
     return static_cast<int>(kept_originals_.size());
 }
 
-void TCVTask::DropSavedOriginals(std::uint64_t changes) {
+void TCVTask::DropSavedOriginals(std::uint64_t changes, const std::string& queue_file) {
     std::vector<std::string> drop;
     {
         std::lock_guard guard(lock_);
@@ -142,7 +162,10 @@ void TCVTask::DropSavedOriginals(std::uint64_t changes) {
             }
         }
     }
-    for (const auto& file : drop) ::unlink(file.c_str());
+    for (const auto& file : drop) {
+        ::unlink(file.c_str());
+        ProbeQueueWrite(TQueueWriteStep::OriginalRemoved, queue_file, file);
+    }
 }
 
 void TCVTask::SetRunFailure(int message, const std::string& text) {
@@ -178,7 +201,11 @@ void TCVTask::MarkQueueSaved(std::uint64_t changes) {
 bool TCVTask::SaveQueue() {
     queue_writer_.Settle();
     const QueueSnapshot snapshot = TakeQueueSnapshot();
-    if (!WriteQueueSnapshot(snapshot)) return false;
+    {
+        std::lock_guard guard(lock_);
+        last_queue_save_ = PaceClock();
+    }
+    if (!WriteQueueSnapshot(snapshot, true)) return false;
     try {
         Save();
     } catch (const std::exception& e) {
@@ -188,24 +215,35 @@ bool TCVTask::SaveQueue() {
         return false;
     }
     MarkQueueSaved(snapshot.Lines.Changes);
-    std::lock_guard guard(lock_);
-    items_since_save_ = 0;
     return true;
 }
 
-void TCVTask::QueueChanged() {
+void TCVTask::QueueChanged(int share, std::chrono::milliseconds floor) {
+    const std::size_t unsaved = queue_.UnsavedItems();
+    const auto items = static_cast<std::size_t>(queue_.LineCount() / 2);
+    const auto now = PaceClock();
     {
         std::lock_guard guard(lock_);
-        if (!queue_save_failed_ && items_since_save_ < App->QueueSaveInterval) {
-            ++items_since_save_;
-            return;
+        // A run that is to stop saves at its stop.
+        if (run_failure_message_ != 0) return;
+        if (!save_paced_) {
+            save_paced_ = true;
+            last_queue_save_ = now;
         }
-        items_since_save_ = 0;
-        queue_save_failed_ = false;
+        // Each write costs the whole queue, so writes come as the queue's changes add up to a share
+        // of it: what a capture writes grows with its size, not with its square. A kill costs at
+        // most that share, fetched again, or the floor's worth of a slow run.
+        const bool share_changed = share <= 0 || unsaved * static_cast<std::size_t>(share) >= items;
+        if (!share_changed && now - last_queue_save_ < floor) return;
+        last_queue_save_ = now;
     }
     auto snapshot = std::make_shared<const QueueSnapshot>(TakeQueueSnapshot());
     queue_writer_.Post([this, snapshot] {
-        if (WriteQueueSnapshot(*snapshot)) MarkQueueSaved(snapshot->Lines.Changes);
+        // A failure stops the run as any failed write of the run does, and is logged with the stop.
+        if (WriteQueueSnapshot(*snapshot, false))
+            MarkQueueSaved(snapshot->Lines.Changes);
+        else
+            SetRunFailure(kMsgQueueSaveFailed, LastQueueError());
     });
     if (FileFieldsKey() == saved_fields_) return;
     try {
@@ -218,19 +256,24 @@ void TCVTask::QueueChanged() {
 void TCVTask::FlushQueueWrites() { queue_writer_.Flush(); }
 
 void TCVTask::OpenQueue() {
-    queue_.ClearURLSet();
-    if (queue_.Empty()) LoadQueue();
-
     MainLoop* loop = CurrentMainLoop();
     if (loop && !loop->IsMainThread()) loop = nullptr;
-    std::size_t count = 0;
-    for (std::size_t i = 1; queue_.AddToURLSet(i, count); i += 2) {
-        if (i % 100 == 1 || i + 1 == count) {
-            FireProgress("Opening task....", static_cast<int>(i), static_cast<int>(count) - 1);
-            if (loop) loop->ProcessPending();  // keeps the window alive while a large queue opens
-        }
-    }
-    queue_.FinishOpen();
+    // Paced by time: the window repaints for each report, and a large queue loads in well under a
+    // second. The loop is served as often, so the window stays alive meanwhile.
+    bool reported = false;
+    std::chrono::steady_clock::time_point last_report;
+    const auto report = [&](std::size_t line, std::size_t lines, bool last) {
+        const auto now = PaceClock();
+        if (!last && reported && now - last_report < kOpenProgressInterval) return;
+        reported = true;
+        last_report = now;
+        FireProgress("Opening task....", static_cast<int>(line), static_cast<int>(lines) - 1);
+        if (loop) loop->ProcessPending();
+    };
+    if (queue_.Empty()) LoadQueue([&](std::size_t done, std::size_t pairs) { report(2 * done + 1, 2 * pairs, false); });
+    queue_.Recount();
+    if (const int lines = queue_.LineCount(); lines > 0)
+        report(static_cast<std::size_t>(lines) - 1, static_cast<std::size_t>(lines), true);
 }
 
 bool TCVTask::InURLSet(const std::string& url) const { return queue_.InURLSet(url); }
@@ -244,11 +287,6 @@ int TCVTask::QueueLineCount() const { return queue_.LineCount(); }
 std::vector<std::string> TCVTask::QueueLines() const { return queue_.Lines(); }
 
 bool TCVTask::QueueDirty() const { return queue_.Dirty(); }
-
-int TCVTask::ItemsSinceSave() const {
-    std::lock_guard guard(lock_);
-    return items_since_save_;
-}
 
 std::string TCVTask::LastQueueError() const {
     std::lock_guard guard(lock_);

@@ -36,7 +36,7 @@ void TCVTask::Restart() {
     {
         std::lock_guard guard(lock_);
         if (!chart_) chart_ = std::make_shared<TCVChart>();
-        items_since_save_ = 0;
+        save_paced_ = false;  // the auto-save counts from this run
     }
     LastRun = Now();
     StartTime = LastRun;

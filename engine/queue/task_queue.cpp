@@ -2,20 +2,19 @@
 
 #include <algorithm>
 
-#include "engine/parse/url_model.h"
+#include "engine/queue/queue_lines.h"
 #include "engine/queue/queue_record.h"
 #include "engine/support/text_routines.h"
+#include "platform/rtl/log.h"
 #include "platform/rtl/string_list.h"
 
 namespace corvane {
+namespace {
 
-bool TTaskQueue::CaseLess::operator()(const std::string& a, const std::string& b) const {
-    // A login in front of the host makes no other URL: the site's own links without it name the
-    // item the start URL's login brought, and its file.
-    const bool login_a = URLHasLogin(a), login_b = URLHasLogin(b);
-    if (!login_a && !login_b) return CompareText(a, b) < 0;
-    return CompareText(login_a ? URLWithoutLogin(a) : a, login_b ? URLWithoutLogin(b) : b) < 0;
-}
+// Pairs loaded between two ticks of a load.
+constexpr std::size_t kLoadTickPairs = 2048;
+
+}  // namespace
 
 void TTaskQueue::ClearLocked() {
     if (!lines_.empty()) {
@@ -23,19 +22,32 @@ void TTaskQueue::ClearLocked() {
         ++changes_;
     }
     lines_.clear();
-    url_index_.clear();
+    url_index_.Clear();
     local_names_.Clear();
+    changed_in_.clear();
+    unsaved_items_ = 0;
     pending_ = {};
     for (auto& hint : hints_) hint = 1;
 }
 
+void TTaskQueue::ItemChangedLocked(std::size_t index) {
+    const auto epoch = static_cast<std::uint32_t>(snapshots_taken_ + 1);
+    const std::size_t item = index / 2;
+    if (item >= changed_in_.size()) changed_in_.resize(item + 1, 0);
+    if (changed_in_[item] == epoch) return;
+    changed_in_[item] = epoch;
+    ++unsaved_items_;
+}
+
 void TTaskQueue::AppendPairLocked(const std::string& url, std::string record) {
-    url_index_.emplace(LowerCase(url), static_cast<int>(lines_.size()));
+    const std::size_t index = lines_.size();
     const RecordKey key = InspectRecord(record);
-    local_names_.Add(url, key.Page);
     pending_.Count(key, 1);
     lines_.push_back(url);
     lines_.push_back(std::move(record));
+    url_index_.Insert(index, lines_);  // a URL queued twice keeps its first line
+    local_names_.Add(url, key.Page);
+    ItemChangedLocked(index);
     dirty_ = true;
     ++changes_;
 }
@@ -47,24 +59,34 @@ void TTaskQueue::ReplaceRecordLocked(std::size_t index, std::string record) {
     // Only a selector that may now pick this record has to look back.
     for (int k = 0; k < kPendingKinds; ++k)
         if (index < hints_[k] && PendingQualifies(key, static_cast<PendingKind>(k))) hints_[k] = index;
-    lines_[index] = std::move(record);
+    lines_.Mutable(index) = std::move(record);
+    ItemChangedLocked(index - 1);
     dirty_ = true;
     ++changes_;
 }
 
+bool TTaskQueue::InURLSetLocked(const std::string& url) const {
+    return url_index_.Find(url, lines_) != TURLLineIndex::kNone || (!orphan_url_.empty() && SameText(url, orphan_url_));
+}
+
 void TTaskQueue::Add(const std::string& url, std::string record, bool page) {
     std::lock_guard guard(lock_);
-    url_set_.insert(url);
     ++CounterRef(page ? TCVCounter::TotalPages : TCVCounter::TotalResources);
     AppendPairLocked(url, std::move(record));
 }
 
 std::string TTaskQueue::AddIfNew(const std::string& url, std::string record, bool page, bool& added) {
     std::lock_guard guard(lock_);
-    const auto known = url_set_.find(url);
-    added = known == url_set_.end();
-    if (!added) return *known;
-    url_set_.insert(url);
+    const std::size_t known = url_index_.Find(url, lines_);
+    if (known != TURLLineIndex::kNone) {
+        added = false;
+        return lines_[known];
+    }
+    if (!orphan_url_.empty() && SameText(url, orphan_url_)) {
+        added = false;
+        return orphan_url_;
+    }
+    added = true;
     ++CounterRef(page ? TCVCounter::TotalPages : TCVCounter::TotalResources);
     AppendPairLocked(url, std::move(record));
     return url;
@@ -72,12 +94,12 @@ std::string TTaskQueue::AddIfNew(const std::string& url, std::string record, boo
 
 void TTaskQueue::Put(const std::string& url, std::string record) {
     std::lock_guard guard(lock_);
-    const auto found = url_index_.find(LowerCase(url));
-    if (found == url_index_.end()) {
+    const std::size_t found = url_index_.Find(url, lines_);
+    if (found == TURLLineIndex::kNone) {
         AppendPairLocked(url, std::move(record));
         return;
     }
-    ReplaceRecordLocked(static_cast<std::size_t>(found->second) + 1, std::move(record));
+    ReplaceRecordLocked(found + 1, std::move(record));
 }
 
 bool TTaskQueue::GetLocked(int index, Pair& pair) const {
@@ -120,17 +142,61 @@ void TTaskQueue::ResetRunningRecords() {
     }
 }
 
-void TTaskQueue::Assign(std::vector<std::string> lines, std::string orphan, bool dirty) {
+TTaskQueue::Loaded TTaskQueue::Load(std::vector<std::string> lines, const std::string& path, const LoadTick& tick) {
+    Loaded loaded;
+    if (lines.size() % 2 != 0) {
+        // A URL without its record would pair every later line wrongly once more items are added.
+        loaded.Orphan = std::move(lines.back());
+        lines.pop_back();
+        loaded.Repaired = true;
+    }
+    const std::size_t pairs = lines.size() / 2;
+    std::size_t twice = 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        if (tick && k % kLoadTickPairs == 0) tick(k, pairs);
+        // Each URL line must match the URL its item writes back, or the pair would be selected again
+        // and again for ever: a stray CR inside it never matches (the URL written back has none).
+        std::string url = QueueURL(lines[2 * k]);
+        if (url != lines[2 * k]) loaded.Repaired = true;
+        // A URL listed twice (a damaged or hand-edited file) has every write-back land on its first
+        // pair, so only that pair stays.
+        if (loaded.Index.Find(url, loaded.Lines) != TURLLineIndex::kNone) {
+            ++twice;
+            continue;
+        }
+        std::string& record = lines[2 * k + 1];
+        RecordKey key = InspectRecord(record);
+        if (key.Valid && (key.State == isDownloading || key.State == isUpdating)) {
+            // Transfers that were running when the queue was saved never finished.
+            SetToken(record, "0", kFieldSeparator, 0);
+            key = InspectRecord(record);
+            loaded.Repaired = true;
+        }
+        loaded.Pending.Count(key, 1);
+        loaded.Names.Add(url, key.Page);
+        const std::size_t line = loaded.Lines.size();
+        loaded.Lines.push_back(std::move(url));
+        loaded.Lines.push_back(std::move(record));
+        loaded.Index.Insert(line, loaded.Lines);
+    }
+    if (twice > 0) {
+        LogWarning("The queue file \"" + path + "\" lists " + std::to_string(twice) +
+                   " URL(s) twice; only the first of each is kept");
+        loaded.Repaired = true;
+    }
+    return loaded;
+}
+
+void TTaskQueue::Assign(Loaded loaded) {
     std::lock_guard guard(lock_);
     ClearLocked();
-    lines_ = std::move(lines);
-    for (std::size_t i = 0; i < lines_.size(); i += 2) {
-        url_index_.emplace(LowerCase(lines_[i]), static_cast<int>(i));
-        local_names_.Add(lines_[i], i + 1 < lines_.size() && InspectRecord(lines_[i + 1]).Page);
-    }
-    pending_ = TCVPendingCounts::Scan(lines_);
-    orphan_url_ = std::move(orphan);
-    dirty_ = dirty;
+    lines_ = std::move(loaded.Lines);
+    url_index_ = std::move(loaded.Index);
+    local_names_ = std::move(loaded.Names);
+    pending_ = loaded.Pending;
+    changed_in_.assign(lines_.size() / 2, 0);
+    orphan_url_ = std::move(loaded.Orphan);
+    dirty_ = loaded.Repaired;
     ++changes_;
     bad_record_reported_ = false;
 }
@@ -138,7 +204,6 @@ void TTaskQueue::Assign(std::vector<std::string> lines, std::string orphan, bool
 void TTaskQueue::Reset(std::vector<TCVZipEntry>& released) {
     std::lock_guard guard(lock_);
     released.swap(zip_list_);
-    url_set_.clear();
     orphan_url_.clear();
     ClearLocked();
     for (auto& counter : counters_) counter = 0;
@@ -173,7 +238,7 @@ int TTaskQueue::LineCount() const {
 
 std::vector<std::string> TTaskQueue::Lines() const {
     std::lock_guard guard(lock_);
-    return lines_;
+    return lines_.ToVector();
 }
 
 bool TTaskQueue::Dirty() const {
@@ -186,28 +251,14 @@ std::uint64_t TTaskQueue::Changes() const {
     return changes_;
 }
 
-void TTaskQueue::ClearURLSet() {
+std::size_t TTaskQueue::UnsavedItems() const {
     std::lock_guard guard(lock_);
-    url_set_.clear();
-}
-
-bool TTaskQueue::AddToURLSet(std::size_t line, std::size_t& count) {
-    std::lock_guard guard(lock_);
-    count = lines_.size();
-    if (line == 0 || line > count) return false;
-    url_set_.insert(lines_[line - 1]);
-    return true;
-}
-
-void TTaskQueue::FinishOpen() {
-    std::lock_guard guard(lock_);
-    if (!orphan_url_.empty()) url_set_.insert(orphan_url_);
-    RecountLocked();
+    return unsaved_items_;
 }
 
 bool TTaskQueue::InURLSet(const std::string& url) const {
     std::lock_guard guard(lock_);
-    return url_set_.count(url) != 0;
+    return InURLSetLocked(url);
 }
 
 std::string TTaskQueue::RenamedLocalName(const std::string& url) const {
@@ -217,21 +268,17 @@ std::string TTaskQueue::RenamedLocalName(const std::string& url) const {
 
 int TTaskQueue::URLSetCount() const {
     std::lock_guard guard(lock_);
-    return static_cast<int>(url_set_.size());
+    const bool orphan_apart = !orphan_url_.empty() && url_index_.Find(orphan_url_, lines_) == TURLLineIndex::kNone;
+    return static_cast<int>(url_index_.Size() + (orphan_apart ? 1 : 0));
 }
 
 TTaskQueue::Snapshot TTaskQueue::TakeSnapshot() {
     Snapshot snapshot;
     std::lock_guard guard(lock_);
-    std::size_t size = 0;
-    for (const auto& line : lines_) size += line.size() + 2;
-    snapshot.Text.reserve(size);
-    for (const auto& line : lines_) {
-        snapshot.Text += line;
-        snapshot.Text += "\r\n";
-    }
+    snapshot.Lines = lines_.Share();
     snapshot.Changes = changes_;
     snapshot.Sequence = ++snapshots_taken_;
+    unsaved_items_ = 0;
     return snapshot;
 }
 
@@ -240,7 +287,8 @@ void TTaskQueue::MarkSaved(std::uint64_t changes) {
     if (changes_ == changes) dirty_ = false;
 }
 
-void TTaskQueue::RecountLocked() {
+void TTaskQueue::Recount() {
+    std::lock_guard guard(lock_);
     std::int64_t pages = 0, resources = 0, pages_saved = 0, resources_saved = 0, page_errors = 0,
                  resource_errors = 0, bytes = 0;
     for (std::size_t i = 1; i < lines_.size(); i += 2) {

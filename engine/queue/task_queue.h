@@ -5,16 +5,17 @@
 // TCVTask owns one and offers these operations in its own terms (task.h).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/queue/local_name_index.h"
 #include "engine/queue/pending_counts.h"
 #include "engine/queue/queue_item.h"
+#include "engine/queue/shared_lines.h"
+#include "engine/queue/url_line_index.h"
 
 namespace corvane {
 
@@ -60,9 +61,25 @@ public:
     bool Select(PendingKind which, Pair& pair);
     // Records left in transfer (Downloading, Updating) go back to None.
     void ResetRunningRecords();
-    // Replaces the lines by those of a queue file (LoadQueue): orphan is a last URL line without
-    // its record, dirty whether the lines differ from the file.
-    void Assign(std::vector<std::string> lines, std::string orphan, bool dirty);
+
+    // A queue file's lines made ready outside the lock (LoadQueue): a large file is read while the
+    // window hears of it, and the lock is taken only to swap it in.
+    struct Loaded {
+        TSharedLines Lines;
+        TURLLineIndex Index;
+        LocalNameIndex Names;
+        TCVPendingCounts Pending;
+        std::string Orphan;    // a last URL line without its record
+        bool Repaired = false;  // the lines differ from the file
+    };
+    // Called every few thousand pairs with the pairs done and their number.
+    using LoadTick = std::function<void(std::size_t done, std::size_t pairs)>;
+    // Makes every pair sound: a last URL without its record goes to Orphan, URL lines lose stray line
+    // breaks, a URL listed again loses its later pairs, and transfers that were running when the file
+    // was written are put back. path is for the log.
+    static Loaded Load(std::vector<std::string> lines, const std::string& path, const LoadTick& tick);
+    // Replaces the lines by the loaded ones.
+    void Assign(Loaded loaded);
     // Empties lines, URL set and to-zip list and zeroes the counters; the entries the list held go
     // to released, to be destroyed outside the lock.
     void Reset(std::vector<TCVZipEntry>& released);
@@ -77,24 +94,25 @@ public:
     bool Dirty() const;
     // Counts every change of the lines, so that a write can tell which changes it holds.
     std::uint64_t Changes() const;
+    // Items queued or written back since the last snapshot, each counted once.
+    std::size_t UnsavedItems() const;
 
-    // ---- the URL set (OpenQueue) ----
-    void ClearURLSet();
-    // Adds the URL of the pair whose record is at line (odd) to the URL set; false past the end.
-    // count: the number of lines.
-    bool AddToURLSet(std::size_t line, std::size_t& count);
-    // Adds the orphan URL to the set and recounts the six item counters from the records.
-    void FinishOpen();
+    // ---- the URL set: every queued URL, and the orphan of a loaded file ----
+    // Recounts the six item counters from the records (OpenQueue).
+    void Recount();
     bool InURLSet(const std::string& url) const;
     std::string RenamedLocalName(const std::string& url) const;
     int URLSetCount() const;
 
     // ---- the queue file ----
     struct Snapshot {
-        std::string Text;
+        TSharedLines Lines;
         std::uint64_t Changes = 0;
         std::uint64_t Sequence = 0;  // snapshots are numbered in the order they were taken
+        // The file's text; made by the writer, with no lock held.
+        std::string Text() const { return Lines.Text(); }
     };
+    // Shares the lines as they are: nothing is copied under the lock.
     Snapshot TakeSnapshot();
     // A write of the snapshot with these changes landed: the queue is clean unless changed since.
     void MarkSaved(std::uint64_t changes);
@@ -114,26 +132,26 @@ public:
     std::vector<std::string> ZipFiles() const;
 
 private:
-    struct CaseLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
     void ClearLocked();
     void AppendPairLocked(const std::string& url, std::string record);
     // Replaces the record at line index and keeps the pending counts and hints in step.
     void ReplaceRecordLocked(std::size_t index, std::string record);
+    // The item whose URL is at line index was queued or written back.
+    void ItemChangedLocked(std::size_t index);
     bool GetLocked(int index, Pair& pair) const;
-    void RecountLocked();
+    bool InURLSetLocked(const std::string& url) const;
     std::int64_t& CounterRef(TCVCounter counter) { return counters_[static_cast<int>(counter)]; }
 
     mutable std::mutex lock_;
-    std::vector<std::string> lines_;                  // URL line, record line, ...
-    std::unordered_map<std::string, int> url_index_;  // lower-cased URL -> its first URL line
-    LocalNameIndex local_names_;                      // follows the URL lines in queue order
-    std::set<std::string, CaseLess> url_set_;
+    TSharedLines lines_;         // URL line, record line, ...
+    TURLLineIndex url_index_;    // every URL line, without regard to case: the URL set
+    LocalNameIndex local_names_;  // follows the URL lines in queue order
     std::string orphan_url_;
     bool dirty_ = false;
     std::uint64_t changes_ = 0;
     std::uint64_t snapshots_taken_ = 0;
+    std::vector<std::uint32_t> changed_in_;  // per item: 1 + the snapshot count when it last changed
+    std::size_t unsaved_items_ = 0;
     bool bad_record_reported_ = false;
     std::int64_t counters_[7] = {};
     TCVPendingCounts pending_;

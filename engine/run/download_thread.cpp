@@ -332,7 +332,7 @@ void TThreadDownload::ChartAddPoint(TCVTask& task, int connections, std::int64_t
 
 void TThreadDownload::AutoSaveQueue() {
     const std::shared_ptr<TCVTask> task = Task();
-    if (task && task->QueueDirty()) task->QueueChanged();
+    if (task && task->QueueDirty()) task->QueueChanged(timing_.QueueSaveShare, timing_.QueueSaveFloor);
 }
 
 void TThreadDownload::SaveQueueIfDirty() {

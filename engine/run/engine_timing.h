@@ -1,7 +1,6 @@
 #pragma once
 // Every pause of the engine's worker loops, in one place. The defaults are the program's pacing;
-// tests, tools and benchmarks shorten them (Shortened). No user setting changes them. The queue's
-// auto-save count is not a pause and stays App's QueueSaveInterval.
+// tests, tools and benchmarks shorten them (Shortened). No user setting changes them.
 
 #include <chrono>
 
@@ -28,6 +27,11 @@ struct EngineTiming {
     // HTTP component: the longest its caller waits between looks at a running action (the
     // action's end wakes the caller at once).
     ms HttpWaitStep{10};
+    // Queue auto-save: a dirty queue is written once the items changed since its last write reach
+    // 1/QueueSaveShare of it, or QueueSaveFloor after that write. Not pauses, so Shortened keeps
+    // them: a fast run would otherwise rewrite its whole queue many times a second.
+    int QueueSaveShare = 4;
+    ms QueueSaveFloor{5 * 60 * 1000};
 
     // Every pause cut to a millisecond or two: the engine then runs as fast as it can.
     static EngineTiming Shortened() {

@@ -1,5 +1,6 @@
 #include "engine/support/text_routines.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -86,8 +87,12 @@ void SetToken(std::string& text, const std::string& value, char separator, int n
 
 void StrReplace(std::string& text, const std::string& find, const std::string& replacement, int flags) {
     if (find.empty() || text.empty()) return;
-    const bool case_sensitive = (flags & kReplaceCaseSensitive) != 0;
-    const std::string compared = case_sensitive ? text : UpperCase(text);
+    // Letter case only matters when the pattern has letters: then both sides are compared in capitals.
+    const bool has_letter =
+        std::any_of(find.begin(), find.end(), [](char c) { return IsLetter(static_cast<Byte>(c)); });
+    const bool case_sensitive = (flags & kReplaceCaseSensitive) != 0 || !has_letter;
+    const std::string upper_text = case_sensitive ? std::string() : UpperCase(text);
+    const std::string& compared = case_sensitive ? text : upper_text;
     const std::string wanted = case_sensitive ? find : UpperCase(find);
 
     std::string result;

@@ -88,19 +88,22 @@ TEST_F(DispatchThread, ChartGetsOnePointPerElapsedSecond) {
     EXPECT_EQ(chart->Series[2].back().Y, App->Connections.load());
 }
 
-TEST_F(DispatchThread, QueueIsSavedAtTheEleventhDirtyCycle) {
+// The dispatcher's auto-save writes by its timing: once a quarter of the items changed since the
+// last write, however many dirty cycles pass before.
+TEST_F(DispatchThread, BigQueuesAutoSaveWritesOnceAQuarterOfTheItemsChanged) {
     auto task = MixedTask();
     dispatcher_->SetTask(task);
-    const std::string file = task->GetQueueFileName();
-    for (int cycle = 1; cycle <= 10; ++cycle) {
+    const auto cycle = [&] {
         dispatcher_->AutoSaveQueue();
-        task->FlushQueueWrites();
-        ASSERT_FALSE(std::filesystem::exists(file)) << "cycle " << cycle;
-    }
-    dispatcher_->AutoSaveQueue();
-    task->FlushQueueWrites();  // the eleventh cycle hands the snapshot to the queue's writer thread
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_FALSE(task->QueueDirty());
+        task->FlushQueueWrites();  // the write runs on the queue's writer thread
+        return !task->QueueDirty();
+    };
+    ASSERT_TRUE(cycle());  // six new items
+    EXPECT_TRUE(std::filesystem::exists(task->GetQueueFileName()));
+    task->GetQItem(0)->Put();
+    for (int dirty = 0; dirty < 20; ++dirty) ASSERT_FALSE(cycle()) << dirty;  // one of six
+    task->GetQItem(2)->Put();
+    EXPECT_TRUE(cycle());
 }
 
 TEST_F(DispatchThread, FinishedTaskBecomesDownloadCompleteAndTheThreadParks) {

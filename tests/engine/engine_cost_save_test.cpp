@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <future>
 
 #include "engine/queue/queue_writer.h"
 #include "engine/model/settings.h"
 #include "engine/model/task.h"
+#include "engine/run/run_failures.h"
 #include "platform/rtl/log.h"
+#include "platform/rtl/write_fault.h"
 #include "task_fixture.h"
 
 namespace corvane {
@@ -20,9 +23,10 @@ protected:
         auto task = std::make_shared<TCVTask>();
         task->Name = "Saves";
         task->FileName = App->TasksDir + "General/Saves.cvt";
-        App->QueueSaveInterval = 0;  // every dirty cycle writes
         return task;
     }
+    // A dirty cycle that writes whatever changed.
+    static void AutoSave(TCVTask& task) { task.QueueChanged(0, std::chrono::minutes(5)); }
     static void Add(TCVTask& task, int n) {
         TCVQItem item(&task);
         item.URL = "http://e.com/" + std::to_string(n);
@@ -61,7 +65,7 @@ TEST_F(EngineCostSave, TheNewestSnapshotLandsLastAndAStopWritesAtOnce) {
     auto task = NewTask();
     for (int n = 0; n < 60; ++n) {
         Add(*task, n);
-        task->QueueChanged();
+        AutoSave(*task);
         if (n % 7 == 6) {
             Add(*task, 1000 + n);
             ASSERT_TRUE(task->SaveQueue());
@@ -73,24 +77,34 @@ TEST_F(EngineCostSave, TheNewestSnapshotLandsLastAndAStopWritesAtOnce) {
     EXPECT_FALSE(task->QueueDirty());
 }
 
-// A failed write, in the background or at a stop, keeps the queue dirty and says why; the next
-// dirty cycle tries again without waiting for the interval.
-TEST_F(EngineCostSave, FailedWritesKeepTheQueueDirtyAndAreRetried) {
+// A failed auto-save keeps the queue dirty and stops the run as every failed write of a run does:
+// it is not tried again at each cycle, so the log says why once, and a stop's save that fails the
+// same way adds nothing to it. With room again, the stop's save writes the queue.
+TEST_F(EngineCostSave, BigQueuesAFailedAutoSaveStopsTheRunAndIsLoggedOnce) {
     auto task = NewTask();
     Add(*task, 1);
-    std::filesystem::create_directories(task->GetQueueFileName());  // a folder where the file goes
-    const LogSink previous = SetLogSink([](const std::string&) {});
-    task->QueueChanged();
-    task->FlushQueueWrites();
-    EXPECT_NE(task->LastQueueError(), "");
-    EXPECT_FALSE(task->SaveQueue());  // a stop's save says so too
+    SetWriteFault(task->GetQueueFileName(), ENOSPC);
+    int failures_logged = 0;
+    const LogSink previous = SetLogSink([&](const std::string& line) {
+        if (line.find("Cannot save the queue") != std::string::npos) ++failures_logged;
+    });
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        Add(*task, 10 + cycle);
+        AutoSave(*task);
+        task->FlushQueueWrites();
+    }
+    int message = 0;
+    std::string why;
+    ASSERT_TRUE(task->TakeRunFailure(message, why));
+    EXPECT_EQ(message, kMsgQueueSaveFailed);
+    EXPECT_NE(why.find(task->GetQueueFileName()), std::string::npos) << why;
+    EXPECT_FALSE(task->SaveQueue());  // the stop's save
     EXPECT_TRUE(task->QueueDirty());
+    EXPECT_EQ(failures_logged, 1);
     SetLogSink(previous);
 
-    std::filesystem::remove(task->GetQueueFileName());
-    App->QueueSaveInterval = 10;
-    task->QueueChanged();  // retried at once after the failure
-    task->FlushQueueWrites();
+    SetWriteFault({}, 0);
+    ASSERT_TRUE(task->SaveQueue());
     EXPECT_FALSE(task->QueueDirty());
     EXPECT_TRUE(OnDisk(*task));
 }
@@ -108,13 +122,13 @@ TEST_F(EngineCostSave, TaskFileRewrittenOnlyForFieldsBeyondTheCounters) {
     Add(*task, 2);
     task->AddToCounter(TCVCounter::TotalBytes, 500);
     task->Elapsed = 0.5;
-    task->QueueChanged();
+    AutoSave(*task);
     task->FlushQueueWrites();
     EXPECT_EQ(testing::ReadBytes(task->FileName), saved);
 
     task->Comment = "second";
     Add(*task, 3);
-    task->QueueChanged();
+    AutoSave(*task);
     task->FlushQueueWrites();
     const std::string rewritten = testing::ReadBytes(task->FileName);
     EXPECT_NE(rewritten.find("Comment=second"), std::string::npos);

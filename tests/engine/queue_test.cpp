@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/parse/file_types.h"
@@ -9,6 +12,7 @@
 #include "engine/model/registry_routines.h"
 #include "engine/model/settings.h"
 #include "engine/model/task.h"
+#include "engine/run/engine_timing.h"
 #include "platform/rtl/headless_main_loop.h"
 #include "platform/rtl/log.h"
 #include "task_fixture.h"
@@ -229,36 +233,160 @@ TEST_F(Queue, OpenQueueResetsTransfersOnlyWhenLoadingTheFile) {
     EXPECT_EQ(c.ResourcesSaved, 1);
 }
 
-TEST_F(Queue, OpenQueueReportsProgress) {
-    for (int i = 0; i < 120; ++i) Add("http://e.com/" + std::to_string(i) + ".gif", "Images", isNone, mkFetch);
+// A queue file of 20,000 links loaded as a task opens: progress (a repaint of the window) is paced
+// by the clock, not by the count of links, and the main loop is served while it loads.
+TEST_F(Queue, BigQueuesOpenProgressIsPacedByTheClock) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "http://e.com/" + std::to_string(i) + ".gif\r\n0" + B + B + "Images" + B + B + "1" + B + B + B + "1" +
+                B + B + "0" + B + B + "\r\n";
+    WriteBytes(task_->GetQueueFileName(), text);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point now{};
+    std::chrono::milliseconds step{0};
     std::vector<std::pair<int, int>> seen;
-    task_->SetOnProgress([&](const std::string& message, int position, int maximum) {
-        EXPECT_EQ(message, "Opening task....");
-        EXPECT_GE(task_->URLSetCount(), 1);  // not fired under the lock
-        seen.emplace_back(position, maximum);
-    });
-    // The main thread's calls keep running while a large queue opens.
+    std::vector<Clock::time_point> when;
+    const auto open = [&] {
+        auto task = NewTask("Site");
+        task->PaceClock = [&] { return now += step; };
+        task->SetOnProgress([&](const std::string& message, int position, int maximum) {
+            EXPECT_EQ(message, "Opening task....");
+            seen.emplace_back(position, maximum);
+            when.push_back(now);
+        });
+        seen.clear();
+        when.clear();
+        task->OpenQueue();
+        EXPECT_EQ(task->QueueLineCount(), 40000);
+    };
     HeadlessMainLoop loop;
     bool served = false;
     loop.Post([&] { served = true; });
-    task_->OpenQueue();
+
+    open();  // a clock that stands still: the first report and the last, whatever the size
     EXPECT_TRUE(served);
-    EXPECT_EQ(task_->URLSetCount(), 120);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 239}, {101, 239}, {201, 239}, {239, 239}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 39999}, {39999, 39999}}));
+
+    step = std::chrono::milliseconds(40);  // each look at the clock finds it later
+    open();
+    ASSERT_GT(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), std::make_pair(39999, 39999));
+    for (std::size_t i = 1; i + 1 < when.size(); ++i) EXPECT_GE(when[i] - when[i - 1], kOpenProgressInterval) << i;
 }
 
-TEST_F(Queue, SavedOnTheEleventhDirtyCycle) {
-    Add("http://e.com/a.htm", "HTML", isNone, mkFetch);
-    for (int cycle = 1; cycle <= 10; ++cycle) {
-        task_->QueueChanged();
-        EXPECT_TRUE(task_->QueueDirty()) << cycle;
+// The auto-save writes the whole queue, so it waits until a quarter of the items changed (an item
+// written back again and again counts once), or until the floor of time passed since the last write.
+TEST_F(Queue, BigQueuesAutoSaveWaitsForAQuarterOfTheItemsOrTheFloor) {
+    for (int i = 0; i < 40; ++i) Add("http://e.com/" + std::to_string(i) + ".gif", "Images", isNone, mkFetch);
+    std::chrono::steady_clock::time_point now{};
+    task_->PaceClock = [&] { return now; };
+    ASSERT_TRUE(task_->SaveQueue());
+    const auto cycle = [&] {
+        task_->QueueChanged(4, std::chrono::minutes(5));
+        task_->FlushQueueWrites();
+        return !task_->QueueDirty();
+    };
+    const auto change = [&](int item) {
+        auto queued = task_->GetQItem(2 * item);
+        queued->State = queued->State == isNone ? isSaved : isNone;
+        queued->Put();
+    };
+    for (int item = 0; item < 9; ++item) change(item);
+    for (int dirty = 0; dirty < 30; ++dirty) {
+        change(dirty % 9);
+        now += std::chrono::seconds(1);
+        ASSERT_FALSE(cycle()) << dirty;  // nine of forty items: under a quarter
     }
-    EXPECT_FALSE(std::filesystem::exists(task_->GetQueueFileName()));
-    task_->QueueChanged();
-    task_->FlushQueueWrites();  // the auto-save writes on the queue's writer thread
+    change(9);
+    EXPECT_TRUE(cycle());
+    std::string lines;
+    for (const auto& line : task_->QueueLines()) lines += line + "\r\n";
+    EXPECT_EQ(ReadBytes(task_->GetQueueFileName()), lines);
+
+    change(0);
+    now += std::chrono::minutes(4);
+    EXPECT_FALSE(cycle());
+    now += std::chrono::minutes(1);
+    EXPECT_TRUE(cycle());  // one item, but five minutes after the last write
+}
+
+// What the auto-save writes while a queue grows to 3,000 items, each of them then written back as
+// fetched and again as saved, a dirty cycle after each change: the growth costs a few times the final
+// file, each pass over every item about four times it, where a write every eleventh dirty cycle wrote
+// hundreds of times it.
+TEST_F(Queue, BigQueuesSavesOfAGrowingQueueWriteAFewTimesTheFinalFile) {
+    const auto written = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        std::uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "wchar:") return value;
+        return std::uint64_t{0};
+    };
+    const EngineTiming pacing;
+    const auto cycle = [&] { task_->QueueChanged(pacing.QueueSaveShare, pacing.QueueSaveFloor); };
+    const std::uint64_t before = written();
+    ASSERT_GT(before, 0u) << "no write count in /proc/self/io";
+    constexpr int kItems = 3000;
+    for (int i = 0; i < kItems; ++i) {
+        Add("http://e.com/dir/page" + std::to_string(i) + ".htm", "HTML", isNone, mkFetch);
+        cycle();
+    }
+    for (const TCVItemState state : {isDownloading, isSaved}) {
+        for (int i = 0; i < kItems; ++i) {
+            auto item = task_->GetQItem(2 * i);
+            item->State = state;
+            item->Put();
+            cycle();
+        }
+    }
+    ASSERT_TRUE(task_->SaveQueue());
+    const std::uint64_t bytes = written() - before;
+    const auto file = std::filesystem::file_size(task_->GetQueueFileName());
+    EXPECT_LE(bytes, 16 * file) << bytes << " bytes written for a queue file of " << file;
+}
+
+// A queue file as earlier runs wrote it (escaped fields, empty mark and size fields, two URLs that
+// share a local name) opens to the same items and names, is not taken for a damaged one, and is
+// written back byte for byte.
+TEST_F(Queue, BigQueuesAQueueFileOfAnEarlierRunOpensAsItWasWritten) {
+    const std::string file =
+        "http://e.com/\r\n10" + B + "200 OK" + B + "HTML" + B + B + "0" + B + B + "Tue, 01 Jan" + B + "1" + B +
+        "Gr\xC3\xBC\xC3\x9F" "e" + B + "123" + B + B + "\r\n" +
+        "http://e.com/y.asp\r\n5" + B + "200 OK" + B + "HTML" + B + B + "1" + B + "http://e.com/" + B + B + B + B + B +
+        "Y" + B + "\r\n" +
+        "http://e.com/y.html\r\n0" + B + B + "HTML" + B + B + "1" + B + "http://e.com/" + B + B + "2" + B +
+        "\x01%0D%0Ax" + B + "0" + B + B + "\r\n" +
+        "http://e.com/a.gif\r\n11" + B + "200 OK" + B + "Images" + B + B + "1" + B + "http://e.com/" + B + B + "3" + B +
+        B + "42" + B + B + "\r\n";
+    WriteBytes(task_->GetQueueFileName(), file);
+    task_->OpenQueue();
     EXPECT_FALSE(task_->QueueDirty());
-    EXPECT_EQ(task_->ItemsSinceSave(), 0);
-    EXPECT_TRUE(std::filesystem::exists(task_->GetQueueFileName()));
+    ASSERT_EQ(task_->QueueLineCount(), 8);
+    const auto start = task_->GetQItem(0);
+    EXPECT_EQ(start->State, isParsed);
+    EXPECT_EQ(start->Title, "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(start->Size, 123);
+    const auto dynamic = task_->GetQItem(2);
+    EXPECT_EQ(dynamic->Mark, mkFetch);  // an empty mark reads as fetch
+    EXPECT_EQ(dynamic->Size, 0);
+    EXPECT_EQ(dynamic->Frame, "Y");
+    EXPECT_EQ(task_->GetQItem(4)->Title, "\r\nx");
+    EXPECT_EQ(task_->GetQItem(6)->State, isZipped);
+    const TCVTaskCounters c = task_->Counters();
+    EXPECT_EQ(c.TotalPages, 3);
+    EXPECT_EQ(c.PagesSaved, 2);
+    EXPECT_EQ(c.ResourcesSaved, 1);
+    EXPECT_EQ(c.TotalBytes, 165);
+    EXPECT_TRUE(task_->InURLSet("HTTP://E.COM/Y.ASP"));
+    EXPECT_EQ(task_->URLSetCount(), 4);
+    // "y.asp" is stored as "y.html" first; the later "y.html" takes the next free name.
+    EXPECT_EQ(task_->RenamedLocalName("http://e.com/y.asp"), "");
+    EXPECT_EQ(task_->RenamedLocalName("http://e.com/Y.HTML"), "y~2.html");
+    EXPECT_EQ(URLOf(task_->NextPageToDownload()), "http://e.com/y.html");
+
+    ASSERT_TRUE(task_->SaveQueue());
+    EXPECT_EQ(ReadBytes(task_->GetQueueFileName()), file);
 }
 
 TEST_F(Queue, FailedSaveKeepsTheQueueDirty) {

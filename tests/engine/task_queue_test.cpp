@@ -174,7 +174,7 @@ TEST(TaskQueue, ParallelOperationsStayConsistent) {
     EXPECT_EQ(c.TotalBytes, 10 * kThreads * kItems / 2);
     EXPECT_EQ(queue.LineCount(), 2 * kThreads * kItems);
     EXPECT_EQ(queue.URLSetCount(), kThreads * kItems);
-    queue.FinishOpen();  // the recount agrees with the running counts
+    queue.Recount();  // the recount agrees with the running counts
     EXPECT_EQ(queue.Counters(), c);
     EXPECT_EQ(queue.PendingCounts().Waiting[static_cast<int>(PendingKind::ResourceToDownload)], kThreads * kItems / 2);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -12,7 +14,10 @@
 #include "engine/run/parse_worker.h"
 #include "engine/model/settings.h"
 #include "engine/run/socket_list.h"
+#include "engine/run/run_failures.h"
 #include "engine/run/task_runner.h"
+#include "platform/rtl/log.h"
+#include "platform/rtl/write_fault.h"
 #include "tests/engine/capture_fixture.h"
 #include "tests/support/loopback_server.h"
 
@@ -144,6 +149,38 @@ TEST_F(RunControl, StopSavesTheQueueWithNothingInTransferAndAStartGoesOn) {
     EXPECT_TRUE(hooks_.Saw("msg 692"));
     ASSERT_TRUE(RunUntil([&] { return task->Status == tsTaskComplete; }));
     EXPECT_EQ(task->Counters().ResourcesSaved, 4);
+}
+
+// A queue that cannot be saved while the run goes on (a full data root) stops the run at once as any
+// failed write does: "Download Stopped" with the reason last on the status line, and the failure
+// logged once, where the run went on to the end of the site with a warning per cycle. A page that
+// never answers keeps the run from ending by itself.
+TEST_F(RunControl, BigQueuesAFailedAutoSaveStopsTheRunWithItsReason) {
+    LoopbackServer server;
+    server.Serve("/index.htm", ScriptedResponse::Text("<a href=\"a.htm\">a</a><a href=\"b.htm\">b</a>", "text/html"));
+    server.Serve("/a.htm", ScriptedResponse::Text("<p>a</p>", "text/html"));
+    ScriptedResponse stalled = ScriptedResponse::Text("<p>b</p>", "text/html");
+    stalled.stall = true;
+    server.Serve("/b.htm", stalled);
+    auto task = DueTask(server.Url("/index.htm"), "full");
+    const std::string queue = task->GetQueueFileName();
+    SetWriteFault(queue, ENOSPC);
+    std::vector<std::string> logged;
+    const LogSink previous = SetLogSink([&](const std::string& line) {
+        if (line.find(queue) != std::string::npos) logged.push_back(line);
+    });
+    ASSERT_TRUE(runner_->StartTask(task));
+    const bool stopped = RunUntil([&] { return task->Status == tsDownloadStopped && !runner_->Busy(); });
+    SetLogSink(previous);
+    SetWriteFault({}, 0);
+    ASSERT_TRUE(stopped) << QueueStates(*task).size() << " items";
+    const std::string last = hooks_.events.back();
+    EXPECT_EQ(last.rfind("msg " + std::to_string(kMsgQueueSaveFailed), 0), 0u) << last;
+    EXPECT_NE(last.find(queue), std::string::npos) << last;
+    EXPECT_NE(last.find(std::strerror(ENOSPC)), std::string::npos) << last;
+    // The failure, and the stop's own save that fails the same way.
+    EXPECT_GE(logged.size(), 1u);
+    EXPECT_LE(logged.size(), 2u);
 }
 
 TEST_F(RunControl, ZipModeAddsEveryFileMarksItZippedAndRenamesTheArchive) {

@@ -172,5 +172,37 @@ TEST_F(RunTaskCommand, WithAQueueTheDialogDecidesAndTheTickStartsTheTask) {
     runner.Shutdown();
 }
 
+// The dialog asks at once whatever the size of the queue: its figures are the task file's, and the
+// queue file is read no further than its first item (the queue is loaded when the task starts). A
+// file without a whole item asks nothing, as an empty queue.
+TEST_F(RunTaskCommand, BigQueuesTheDialogAsksWithoutLoadingTheQueue) {
+    auto task = SavedTask("big");
+    WriteBytes(task->GetQueueFileName(), "http://127.0.0.1:9/orphan.htm\r\n");
+    {
+        const auto watcher = OnNextDialog([](TdlgRunTask& dialog) {
+            ADD_FAILURE() << "no item, no run dialog";
+            dialog.reject();
+        });
+        ASSERT_TRUE(RunTask(LoadTask(task->FileName)));
+    }
+
+    const std::string B = "\xB6";  // the field separator
+    std::string queue;
+    for (int i = 0; i < 1000; ++i)
+        queue += "http://127.0.0.1:9/" + std::to_string(i) + ".htm\r\n0" + B + B + "HTML" + B + B + "1" + B + B + B +
+                 "1" + B + B + "0" + B + B + "\r\n";
+    WriteBytes(task->GetQueueFileName(), queue);
+    auto opened = LoadTask(task->FileName);
+    bool asked = false;
+    const auto watcher = OnNextDialog([&](TdlgRunTask& dialog) {
+        asked = true;
+        EXPECT_EQ(opened->QueueLineCount(), 0);
+        SaveScreenshot(dialog, "-big-queue");
+        dialog.reject();
+    });
+    EXPECT_FALSE(RunTask(opened));
+    EXPECT_TRUE(asked);
+}
+
 }  // namespace
 }  // namespace corvane::testing

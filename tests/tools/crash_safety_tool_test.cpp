@@ -177,5 +177,49 @@ TEST_F(CrashSafetyTool, TwentyKillsAndResumesEndAsTheUninterruptedCapture) {
     for (const auto& broken : report.Broken) ADD_FAILURE() << broken.Page << ": " << broken.Link;
 }
 
+// The queue is written rarely, so a kill may cost many pages done since its last write: killed at
+// each step of a write (before it, halfway through its temporary, after the rename, after a first
+// and a later kept original went) and resumed after each, the capture ends as an uninterrupted one:
+// the same files, no broken link, no request the site does not have (no rewrite parsed again), and
+// no temporary or kept original left over.
+TEST_F(CrashSafetyTool, BigQueuesAKillAtEachStepOfAQueueWriteResumesToTheUninterruptedCapture) {
+    LoopbackServer server;
+    const test::QueryFolderSite site = test::ServeQueryFolderSite(server, 12);
+    const std::string whole = root_ + "whole/";
+    const auto uninterrupted = Tool({"--home", root_ + "whole-home/", site.StartURL, whole, "intranet"});
+    ASSERT_EQ(WaitExit(Spawn(uninterrupted, root_ + "w.log")), 0) << ReadAll(root_ + "w.log");
+    const auto expected = Capture(whole);
+
+    const std::string home = root_ + "home/", killed = root_ + "killed/";
+    server.ClearRequests();
+    const std::vector<std::string> steps = {"before:1", "during:2", "after:2",   "original:1",
+                                            "original:2", "before:3", "during:3", "after:4"};
+    int kills = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        std::vector<std::string> args = {"--kill-at", steps[k], "--home", home};
+        if (k == 0) args.insert(args.end(), {site.StartURL, killed, "intranet"});
+        else args.push_back("--resume");
+        const int code = WaitExit(Spawn(Tool(args), root_ + "k.log"));
+        if (code == 128 + SIGKILL) ++kills;
+        else ASSERT_EQ(code, 0) << steps[k] << ": " << ReadAll(root_ + "k.log");  // done before that write
+    }
+    EXPECT_GE(kills, 6) << "the capture ended before most of its writes";
+    ASSERT_EQ(WaitExit(Spawn(Tool({"--resume", "--home", home}), root_ + "k.log")), 0) << ReadAll(root_ + "k.log");
+
+    const auto captured = Capture(killed);
+    EXPECT_EQ(captured.size(), expected.size());
+    for (const auto& [file, text] : expected) {
+        const auto found = captured.find(file);
+        if (found == captured.end()) ADD_FAILURE() << "missing " << file;
+        else EXPECT_EQ(found->second, text) << file;
+    }
+    for (const auto& request : server.Requests()) EXPECT_TRUE(site.Targets.count(request.target)) << request.target;
+    for (const auto& report = testing::CheckCapturedLinks(killed); const auto& broken : report.Broken)
+        ADD_FAILURE() << broken.Page << ": " << broken.Link;
+    for (const std::string& folder : {killed, home})
+        for (const auto& file : testing::ListCapturedFiles(folder))
+            EXPECT_EQ(file.find(':'), std::string::npos) << "left over: " << folder << file;
+}
+
 }  // namespace
 }  // namespace corvane

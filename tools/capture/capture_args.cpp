@@ -51,6 +51,9 @@ std::string CaptureUsage() {
            "  --timeout S         give up after S seconds\n"
            "  --quiet             only the final line\n"
            "  --strict            any item in error makes the run fail (exit 3)\n"
+           "  --kill-at STEP:N    for crash tests: kill this process when its Nth queue write\n"
+           "                      reaches STEP: before, during or after the rewrite, or original\n"
+           "                      (after each kept original the write lets go)\n"
            "exit codes: 0 done, 1 stopped (timeout), 2 bad arguments, 3 ended with failures,\n"
            "            4 the task is run by another process\n";
 }
@@ -104,6 +107,13 @@ CaptureArgs ParseCaptureArgs(const std::vector<std::string>& args) {
             if (!value(v) || !ReadInt(v, 1, 16, o.Connections)) return fail("--connections needs a number from 1 to 16");
         } else if (arg == "--timeout") {
             if (!value(v) || !ReadInt(v, 1, 1000000, o.TimeoutSeconds)) return fail("--timeout needs a number of seconds");
+        } else if (arg == "--kill-at") {
+            const std::size_t colon = value(v) ? v.find(':') : std::string::npos;
+            const std::string step = colon == std::string::npos ? std::string() : v.substr(0, colon);
+            if ((step != "before" && step != "during" && step != "after" && step != "original") ||
+                !ReadInt(v.substr(colon + 1), 1, 1000000, o.KillAtWrite))
+                return fail("--kill-at needs before, during, after or original, a colon and a count");
+            o.KillAtStep = step;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return fail("unknown option " + arg);
         } else {

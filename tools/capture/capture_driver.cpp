@@ -1,10 +1,12 @@
 #include "tools/capture/capture_driver.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "engine/model/task_lock.h"
 #include "engine/run/task_runner.h"
 #include "engine/parse/url_model.h"
+#include "engine/queue/queue_write_probe.h"
 #include "localisation/app_language.h"
 #include "platform/inifile/ini_file.h"
 #include "platform/registry/current_user.h"
@@ -202,6 +205,25 @@ int ExitCode(TCVTask& task, bool timed_out, const CaptureOptions& options, int a
     return kExitDone;
 }
 
+// Crash tests: the state a kill -9 leaves at one step of a queue write, made by killing this process
+// there. "during" leaves a part of the new text in a temporary beside the file first, as a kill
+// in the middle of writing it would.
+void ArmKill(const std::string& step, int nth) {
+    const TQueueWriteStep wanted = step == "after"      ? TQueueWriteStep::Replaced
+                                   : step == "original" ? TQueueWriteStep::OriginalRemoved
+                                                        : TQueueWriteStep::Writing;
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    SetQueueWriteProbe([=](TQueueWriteStep at, const std::string& queue_file, const std::string& text) {
+        if (at != wanted || ++*seen < nth) return;
+        if (step == "during") {
+            std::string temp = DirectoryOf(queue_file) + ".corvane:XXXXXX";
+            const int fd = ::mkstemp(temp.data());
+            if (fd >= 0 && ::write(fd, text.data(), text.size() / 2) >= 0) ::fsync(fd);
+        }
+        ::kill(::getpid(), SIGKILL);
+    });
+}
+
 std::string ProgressLine(const TCVTask& task) {
     const TCVTaskCounters c = task.Counters();
     return TaskStatusText(task.Status) + "  pages " + std::to_string(c.PagesSaved) + "/" +
@@ -225,6 +247,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& out) {
     }
     std::filesystem::create_directories(home);
     ::setenv("CORVANE_HOME", home.c_str(), 1);
+    if (!options.KillAtStep.empty()) ArmKill(options.KillAtStep, options.KillAtWrite);
     // Every run reads the hive of its own home.
     const auto previous_registry = SetCurrentUserRegistry(nullptr);
     const bool own_app = !App;
@@ -314,6 +337,7 @@ int RunCapture(const CaptureOptions& options, std::ostream& out) {
         if (own_app) ReleaseApp();
     }
     SetCurrentUserRegistry(previous_registry);
+    if (!options.KillAtStep.empty()) SetQueueWriteProbe({});
     if (temporary) {
         std::error_code ec;
         std::filesystem::remove_all(home, ec);

@@ -28,6 +28,10 @@ struct CaptureOptions {
     int Connections = 0;  // 0 = App's setting
     int TimeoutSeconds = 0;  // 0 = none
     bool Quiet = false;
+    // Crash tests: the process kills itself when the KillAtWrite-th queue write of the run reaches
+    // the step ("before", "during" or "after" the rewrite, "original": a kept original went).
+    std::string KillAtStep;
+    int KillAtWrite = 0;
 };
 
 struct CaptureArgs {
