@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,25 @@ TEST_F(TaskLock, TheRegistryFileKeepsTheValuesOfEveryProcess) {
     ASSERT_TRUE(later.GetValue("\\Software\\Test", "Third"));
     EXPECT_EQ(later.GetValue("\\Software\\Test", "Second")->Data, "2");
     EXPECT_TRUE(first.GetValue("\\Software\\Test", "Second"));  // read back while writing
+}
+
+// A run of a few milliseconds ends within the clock tick its last file was written in: that file
+// must still date from before the run lock's moment, or the zipped clean-up takes it for another
+// process's and leaves it behind.
+TEST_F(TaskLock, FilesWrittenJustBeforeTheRunLockAreOlderThanItsMoment) {
+    const std::string file = App->TasksDir + "written.htm";
+    for (int round = 0; round < 20; ++round) {
+        WriteBytes(file, "page");
+        TRunLock lock;
+        timespec since{};
+        ASSERT_TRUE(lock.Enter(App->TasksDir, since));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_TRUE(st.st_ctim.tv_sec < since.tv_sec ||
+                    (st.st_ctim.tv_sec == since.tv_sec && st.st_ctim.tv_nsec < since.tv_nsec))
+            << "round " << round;
+        lock.Leave();
+    }
 }
 
 TEST_F(TaskLock, TheCleanUpRemovesExactlyTheProgramsOwnTemporaries) {
