@@ -170,8 +170,9 @@ public:
     // True when the queue file holds an item; reads no further than the first.
     bool QueueFileHoldsItems() const;
     // Waits for a queue write in flight, then writes the queue file atomically and the task file,
-    // here and now. A failure is logged and leaves the queue dirty; false then.
-    bool SaveQueue();
+    // here and now. A failure leaves the queue dirty and is logged, unless the caller tells it with
+    // the stop it makes of it (log_failure false); false then.
+    bool SaveQueue(bool log_failure = true);
     // Main thread, once per dispatcher cycle while the queue is dirty. The queue is written once the
     // items changed since the last write reach 1/share of its items (0: at once), or floor after
     // that write: its lines are shared here and written on the queue's writer thread, so the main
@@ -218,6 +219,9 @@ public:
     void SetRunFailure(int message, const std::string& text);
     bool RunFailed() const;
     bool TakeRunFailure(int& message, std::string& text);
+    // A new run tries afresh: no failure of an earlier run is kept, and a queue write that fails
+    // again is told again.
+    void ClearRunFailures();
 
     // ---- counters ----
     TCVTaskCounters Counters() const;
@@ -256,7 +260,9 @@ private:
     QueueSnapshot TakeQueueSnapshot();
     // Writes the snapshot unless a newer one is on disk already; false when it failed (logged when
     // asked, unless the last write failed the same way).
-    bool WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure);
+    // first_failure: set when the write failed otherwise than the last one did (a write still queued
+    // when a failure stopped the run fails the same way, and must not stop it again).
+    bool WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure, bool* first_failure = nullptr);
     void MarkQueueSaved(std::uint64_t changes);
     // Removes the originals whose Parsed record the written snapshot holds.
     void DropSavedOriginals(std::uint64_t changes, const std::string& queue_file);

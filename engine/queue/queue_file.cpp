@@ -112,7 +112,7 @@ TCVTask::QueueSnapshot TCVTask::TakeQueueSnapshot() {
     return snapshot;
 }
 
-bool TCVTask::WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure) {
+bool TCVTask::WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure, bool* first_failure) {
     std::lock_guard save_guard(save_lock_);
     if (snapshot.Lines.Sequence < snapshot_landed_) return true;  // a newer copy is on disk already
     try {
@@ -130,6 +130,7 @@ bool TCVTask::WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure
         last_queue_error_ = error;
         queue_save_failed_ = true;
         if (log_failure && !repeated) LogWarning(last_queue_error_);
+        if (first_failure) *first_failure = !repeated;
         return false;
     }
     snapshot_landed_ = snapshot.Lines.Sequence;
@@ -191,6 +192,13 @@ bool TCVTask::TakeRunFailure(int& message, std::string& text) {
     return true;
 }
 
+void TCVTask::ClearRunFailures() {
+    std::lock_guard guard(lock_);
+    run_failure_message_ = 0;
+    run_failure_text_.clear();
+    queue_save_failed_ = false;
+}
+
 void TCVTask::MarkQueueSaved(std::uint64_t changes) {
     queue_.MarkSaved(changes);
     std::lock_guard guard(lock_);
@@ -198,20 +206,20 @@ void TCVTask::MarkQueueSaved(std::uint64_t changes) {
     last_queue_error_.clear();
 }
 
-bool TCVTask::SaveQueue() {
+bool TCVTask::SaveQueue(bool log_failure) {
     queue_writer_.Settle();
     const QueueSnapshot snapshot = TakeQueueSnapshot();
     {
         std::lock_guard guard(lock_);
         last_queue_save_ = PaceClock();
     }
-    if (!WriteQueueSnapshot(snapshot, true)) return false;
+    if (!WriteQueueSnapshot(snapshot, log_failure)) return false;
     try {
         Save();
     } catch (const std::exception& e) {
         std::lock_guard guard(lock_);
         last_queue_error_ = "Cannot save the queue of task \"" + Name + "\": " + e.what();
-        LogWarning(last_queue_error_);
+        if (log_failure) LogWarning(last_queue_error_);
         return false;
     }
     MarkQueueSaved(snapshot.Lines.Changes);
@@ -240,9 +248,10 @@ void TCVTask::QueueChanged(int share, std::chrono::milliseconds floor) {
     auto snapshot = std::make_shared<const QueueSnapshot>(TakeQueueSnapshot());
     queue_writer_.Post([this, snapshot] {
         // A failure stops the run as any failed write of the run does, and is logged with the stop.
-        if (WriteQueueSnapshot(*snapshot, false))
+        bool first_failure = false;
+        if (WriteQueueSnapshot(*snapshot, false, &first_failure))
             MarkQueueSaved(snapshot->Lines.Changes);
-        else
+        else if (first_failure)
             SetRunFailure(kMsgQueueSaveFailed, LastQueueError());
     });
     if (FileFieldsKey() == saved_fields_) return;

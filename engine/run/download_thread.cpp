@@ -123,8 +123,8 @@ void TThreadDownload::DispatchStep() {
             // The run may have been stopped or replaced while this thread looked.
             if (Stop() || Task() != task || task->Status != tsDownloading) return;
             task->Status = tsDownloadComplete;
-            if (!task->SaveQueue()) {
-                // Never complete on a queue that did not reach the disk.
+            if (!task->SaveQueue(false)) {
+                // Never complete on a queue that did not reach the disk (the stop tells why).
                 task->Status = tsDownloading;
                 task->SetRunFailure(kMsgQueueSaveFailed, task->LastQueueError());
                 return;

@@ -109,9 +109,7 @@ bool TaskRunner::StartTask(std::shared_ptr<TCVTask> task) {
 
     // The workers read these copies, never the task the dialogs may edit meanwhile.
     const std::shared_ptr<const TCVRunRules> rules = task->TakeRunRules();
-    int stale_failure = 0;
-    std::string stale_text;
-    task->TakeRunFailure(stale_failure, stale_text);  // of an earlier run: this one tries afresh
+    task->ClearRunFailures();  // of an earlier run: this one tries afresh
     if (current == task && task->RunMethod != rmRestart && task->RunMethod != rmMap) {
         hooks_.StatusMessage(kMsgResuming, {});
         task->StartClock();

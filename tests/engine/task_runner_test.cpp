@@ -180,7 +180,7 @@ TEST_F(RunControl, BigQueuesAFailedAutoSaveStopsTheRunWithItsReason) {
     EXPECT_NE(last.find(std::strerror(ENOSPC)), std::string::npos) << last;
     // The failure, and the stop's own save that fails the same way.
     EXPECT_GE(logged.size(), 1u);
-    EXPECT_LE(logged.size(), 2u);
+    EXPECT_LE(logged.size(), 2u) << ::testing::PrintToString(logged);
 }
 
 TEST_F(RunControl, ZipModeAddsEveryFileMarksItZippedAndRenamesTheArchive) {
