@@ -44,7 +44,12 @@ std::string StartPageUnder(const TCVTask& task, const std::string& folder) {
 }  // namespace
 
 std::string TFormScheduler::BrowseFolder(const std::shared_ptr<TCVTask>& task, bool offer_run) {
-    if (task->IntranetMode) return task->GetFolder();
+    if (task->IntranetMode) {
+        // A task may keep its copy outside the intranet folder: the browser and the launcher show
+        // what the user browses here, wherever it lies, for the rest of the session.
+        SetCaptureFolder("task:" + task->FileName, task->GetFolder());
+        return task->GetFolder();
+    }
     if (!IsFile(task->Destination)) {
         if (!offer_run) {
             ShowInformation(this, QStringLiteral("This task has not been run, or its resulting zip file no longer exists."));

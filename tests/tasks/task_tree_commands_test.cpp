@@ -197,13 +197,16 @@ TEST_F(TaskTreeBrowse, OnlineOpensOnlyWebAddressesAndOfflineOnlyTheCapturedStart
     EXPECT_TRUE(launcher.Opened().empty());
 
     auto task = MakeTask("General", "site", tsTaskComplete, "http://site.test/dir/index.html");
+    task->Destination = home_ + "copies/";
+    task->Save();
     const std::string page = task->GetLocalStartPage();
     WriteBytes(page, "<html></html>");
-    SetCaptureFolder("tree-test", home_ + "site/");
+    // Its copy lies outside every capture folder: browsing it is what lets the launcher open it.
+    ASSERT_FALSE(InCaptureFolder(page));
     Select(task->FileName);
     Form().actTasksBrowseOnline->trigger();
     Form().actTasksBrowseOffline->trigger();
-    SetCaptureFolder("tree-test", "");
+    EXPECT_TRUE(InCaptureFolder(page));
     const auto opened = launcher.Opened();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].location, "http://site.test/dir/index.html");

@@ -14,6 +14,7 @@
 
 #include "engine/model/settings.h"
 #include "engine/model/task.h"
+#include "platform/launch/launcher.h"
 #include "shell/ui/shell_tree.h"
 #include "tasks/task_tree_paths.h"
 #include "tasks/task_tree_window.h"
@@ -38,6 +39,7 @@ protected:
     }
     void TearDown() override {
         form_.reset();
+        ClearCaptureFolders();  // browsing a task registers its folder
         FreshHome::TearDown();
     }
 
