@@ -45,8 +45,9 @@ bool FileTypeListHas(const std::string& list, const std::string& ext) {
     return false;
 }
 
-std::string QueryResourceType(const std::string& url) {
-    const TbrURL parts(url);
+std::string QueryResourceType(const std::string& url) { return QueryResourceType(TbrURL(url)); }
+
+std::string QueryResourceType(const TbrURL& parts) {
     if (parts.Query.empty()) return "";
     const std::string group = FindGroup(LowerCase(parts.Ext));
     return group == kPageFileType ? "" : group;

@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+class TbrURL;
+
 inline constexpr const char* kFileTypesKey = "\\Software\\Brellium\\Corvane\\File Types";
 inline constexpr const char* kPageFileType = "HTML";        // the page group
 inline constexpr const char* kUnknownFileType = "Unknown";  // listed by no group
@@ -20,6 +22,7 @@ std::string GetFileType(const std::string& url);
 // The resource group the extension of a URL's path puts it in when the URL has a query: '' when it
 // has no query, or no group but "HTML" (or none) lists that extension.
 std::string QueryResourceType(const std::string& url);
+std::string QueryResourceType(const TbrURL& parts);  // the same for a URL taken apart already
 // The group of a local file's extension; empty when no group lists it.
 std::string GetFileTypeByName(const std::string& name);
 

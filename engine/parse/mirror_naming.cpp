@@ -106,7 +106,7 @@ std::string LocalName(const TbrURL& parts, const std::vector<std::string>& dirs,
         const bool names_image = url.find("=gif") != npos || url.find("=jpg") != npos ||
                                  url.find(".gif") != npos || url.find(".jpg") != npos;
         const std::string ext = LowerCase(parts.Ext);
-        if (!as_page && !QueryResourceType(url).empty()) {
+        if (!as_page && !QueryResourceType(parts).empty()) {
             // GIF and JPEG pictures with a query were always stored under their plain name.
             if (!names_image || (ext != ".gif" && ext != ".jpg")) name += parts.Ext;
         } else if (!names_image) {

@@ -41,12 +41,9 @@ void LocalNameIndex::Add(const std::string& url, bool recorded_page) {
     const std::size_t slash = path.rfind('/');
     const std::string dir = path.substr(0, slash + 1);
     const std::string name = page_name.empty() ? path.substr(slash + 1) : page_name;
-    if (!page_name.empty() && Take(Fnv1a64(dir + name))) {
-        renamed_.emplace(LowerCase(url), name);
-        return;
-    }
-    for (int n = 2;; ++n) {
-        const std::string candidate = NameWithSuffix(name, "~" + std::to_string(n));
+    // A recorded page tries its page name as it is first; then come name~2, name~3, ...
+    for (int n = page_name.empty() ? 2 : 1;; ++n) {
+        const std::string candidate = n == 1 ? name : NameWithSuffix(name, "~" + std::to_string(n));
         if (Take(Fnv1a64(dir + candidate))) {
             renamed_.emplace(LowerCase(url), candidate);
             return;

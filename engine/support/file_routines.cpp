@@ -169,8 +169,7 @@ std::string TitleFileName(const std::string& title, const std::string& ext) {
             code = static_cast<unsigned char>(title[i]) & (len == 1 ? 0x7F : 0xFF >> (len + 1));
             for (std::size_t k = 1; k < len; ++k) code = code << 6 | (static_cast<unsigned char>(title[i + k]) & 0x3F);
         }
-        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-        if (control || (code < 0x80 && std::strchr("\\/:*?\"<>|", static_cast<char>(code)) != nullptr))
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0))  // control characters
             name += ' ';
         else if (len > 1 || code < 0x80)
             name.append(title, i, len);
@@ -178,6 +177,8 @@ std::string TitleFileName(const std::string& title, const std::string& ext) {
             name += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
         i += len;
     }
+    // The characters a file name may not hold are ASCII: no byte of a longer UTF-8 character is one.
+    name = ReplaceInvalidFileChars(name, ' ');
     return Utf8Prefix(name, kMaxFileNameBytes - std::min(ext.size(), kMaxFileNameBytes)) + ext;
 }
 

@@ -350,7 +350,11 @@ HRESULT TPTCustomShellTree::RunItemCommand(IContextMenu* menu, int offset) {
 }
 
 void TPTCustomShellTree::VerbKey(TTreeNode* node, const char* verb) {
-    if (node != nullptr && HasVerb(node, verb)) InvokeVerb(node, verb);
+    // Quietly: an item without a menu takes the key as nothing, and RunItemCommand runs no verb the
+    // menu lacks.
+    ComPtr<IContextMenu> menu;
+    if (node != nullptr && QueryItemMenu(node, menu) == S_OK)
+        RunItemCommand(menu.Get(), FindVerbOffset(menu.Get(), verb));
 }
 
 void TPTCustomShellTree::FollowOwnChange() {
