@@ -65,7 +65,6 @@ TFormExplore::TFormExplore(QWidget* parent) : QWidget(parent) {
     lvExplore->setObjectName(QStringLiteral("lvExplore"));
     lvExplore->setFrameShape(QFrame::NoFrame);
     lvExplore->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvExplore->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvExplore->SetHideSelection(false);
     lvExplore->SetReadOnly(true);
     lvExplore->SetExtendedStyles(lvxFullRowSelect | lvxFlatScrollBar);

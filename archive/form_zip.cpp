@@ -105,7 +105,6 @@ TFormZip::TFormZip(QWidget* parent) : QWidget(parent), zip_(TXceedZip::Create())
     lvZip->SetReadOnly(true);
     lvZip->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvZip->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvZip->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvZip->setFrameShape(QFrame::NoFrame);
 
     pcZips = new QTabWidget(this);

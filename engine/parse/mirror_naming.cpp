@@ -159,7 +159,8 @@ std::string SanitizeURLName(const std::string& text) {
         }
         out.replace(query, npos, tail);
     }
-    // Most names hold neither: each of these replacements copies the name in capitals to look.
+    // Most names hold neither, and a replacement whose pattern has letters copies the name in capitals
+    // to look.
     const bool percent = out.find('%') != npos;
     if (percent) StrReplace(out, "%20", " ", kReplaceAll);
     if (out.find('&') != npos) StrReplace(out, "&amp;", "&", kReplaceAll);
