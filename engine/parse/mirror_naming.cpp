@@ -10,6 +10,7 @@
 #include "platform/rtl/hex_text.h"
 #include "platform/rtl/dot_segments.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/utf8_text.h"
 
 namespace corvane {
 
@@ -22,15 +23,6 @@ constexpr const char* kSubSlash = "\xC2\xA1";     // ¡
 constexpr const char* kSubQuestion = "\xC2\xBF";  // ¿
 constexpr const char* kSubBar = "\xC2\xA6";       // ¦
 constexpr const char* kSubStar = "\xC2\xB0";      // °
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// At most `limit` bytes of the text, cut back so that no UTF-8 character is split.
-std::string Utf8Prefix(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    while (limit > 0 && IsContinuationByte(text[limit])) --limit;
-    return text.substr(0, limit);
-}
 
 // The extension a shortened or renamed name keeps: the text from its last "." when that is short
 // enough to leave room for the rest.

@@ -10,6 +10,7 @@
 #include "engine/parse/link_acceptance.h"
 #include "engine/queue/queue_item.h"
 #include "engine/run/run_failures.h"
+#include "engine/run/settled_originals.h"
 #include "engine/model/settings.h"
 #include "engine/run/socket_list.h"
 #include "engine/run/socket_thread.h"

@@ -11,6 +11,7 @@
 #include "engine/support/file_routines.h"
 #include "engine/parse/page_pass.h"
 #include "engine/run/run_failures.h"
+#include "engine/run/settled_originals.h"
 #include "engine/model/task.h"
 #include "platform/rtl/atomic_file.h"
 #include "platform/rtl/log.h"

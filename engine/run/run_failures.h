@@ -11,10 +11,4 @@ inline constexpr int kMsgFolderWriteFailed = 5520;  // tail: folder (cause)
 inline constexpr int kMsgArchiveAddFailed = 5521;   // tail: archive (cause)
 inline constexpr int kMsgQueueSaveFailed = 5522;    // tail: the queue's error
 
-// Where a page's downloaded copy is kept while its rewrite is not yet recorded in the queue file: a
-// sibling whose name holds ':', which mirror naming never produces.
-inline std::string KeptOriginalName(const std::string& saved_file) {
-    return saved_file.empty() ? std::string() : saved_file + ":original";
-}
-
 }  // namespace corvane

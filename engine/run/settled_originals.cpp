@@ -5,9 +5,11 @@
 
 #include "engine/model/task.h"
 #include "engine/queue/queue_item.h"
-#include "engine/run/run_failures.h"
+#include "platform/rtl/sibling_name.h"
 
 namespace corvane {
+
+std::string KeptOriginalName(const std::string& saved_file) { return SiblingPath(saved_file, ":original"); }
 
 std::vector<std::string> SettledOriginals(TCVTask& task) {
     std::vector<std::string> originals;

@@ -149,13 +149,6 @@ std::string ReplaceInvalidFileChars(const std::string& text, char replacement) {
     return out;
 }
 
-std::string Utf8Prefix(const std::string& text, std::size_t max) {
-    if (text.size() <= max) return text;
-    std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut);
-}
-
 std::string TitleFileName(const std::string& title, const std::string& ext) {
     std::string name;
     name.reserve(title.size());

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/rtl/sibling_name.h"
 #include "platform/rtl/string_list.h"
+#include "platform/rtl/utf8_text.h"
 
 namespace corvane {
 
@@ -55,10 +57,6 @@ std::string CapturedEntryName(const std::string& localFile, const std::string& c
 
 // Every \ / : * ? " < > | replaced by the replacement character.
 std::string ReplaceInvalidFileChars(const std::string& text, char replacement);
-// The most bytes a file name may have on the file systems the program writes to.
-constexpr std::size_t kMaxFileNameBytes = 255;
-// The longest start of a UTF-8 text that has at most max bytes and ends on a character boundary.
-std::string Utf8Prefix(const std::string& text, std::size_t max);
 // A file name made of a page title and an extension: control characters and those a file name may not
 // hold become blanks, bytes that are not UTF-8 are read as Latin-1, and the title is cut on a
 // character boundary so that the name fits kMaxFileNameBytes with its extension.

@@ -8,7 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/rtl/sibling_name.h"
+#include "platform/rtl/utf8_text.h"
+
 namespace corvane::zipdll {
+
+namespace {
+constexpr std::size_t kLibzipTempTail = 7;
+}  // namespace
 
 ArchiveWorkPath::ArchiveWorkPath(std::string archive) : archive_(std::move(archive)), path_(archive_) {
     const std::size_t slash = archive_.rfind('/');
@@ -18,7 +25,8 @@ ArchiveWorkPath::ArchiveWorkPath(std::string archive) : archive_(std::move(archi
     if (name.empty() || ::mkdtemp(pattern.data()) == nullptr) return;
     struct stat st {};
     existed_ = ::lstat(archive_.c_str(), &st) == 0;
-    const std::string link = pattern + "/" + name;
+    // libzip's temporary file adds ".XXXXXX" to the name: a name near the limit is cut to leave room.
+    const std::string link = pattern + "/" + Utf8Prefix(name, kMaxFileNameBytes - kLibzipTempTail);
     if (existed_ && ::link(archive_.c_str(), link.c_str()) != 0) {
         ::rmdir(pattern.c_str());  // libzip then works beside the archive itself
         return;

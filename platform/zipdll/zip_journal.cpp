@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rtl/sibling_name.h"
 #include "platform/zipdll/le_bytes.h"
 #include "platform/zipdll/positioned_io.h"
 
@@ -48,7 +49,8 @@ bool GuardOf(int archive_fd, uint64_t tail_offset, uint64_t& offset, uint32_t& l
 
 }  // namespace
 
-std::string JournalPath(const std::string& archive) { return archive + ":journal"; }
+// Room is kept for ".bad", the name a journal that does not fit its archive is set aside under.
+std::string JournalPath(const std::string& archive) { return SiblingPath(archive, ":journal", 4); }
 
 JournalLock::JournalLock(std::string archive) : archive_(std::move(archive)), path_(JournalPath(archive_)) {}
 

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "engine/parse/mirror_naming.h"
 #include "engine/run/run_failures.h"
+#include "engine/run/settled_originals.h"
 #include "engine/parse/url_model.h"
 #include "tests/engine/capture_fixture.h"
 #include "tests/support/link_checker.h"
@@ -34,7 +36,7 @@ public:
             return false;
         }
         failure.clear();
-        added.insert(file);
+        added[file] = ReadBytes(file);
         return true;
     }
     std::string ArchiveAddFailure() override { return failure; }
@@ -46,7 +48,7 @@ public:
 
     int failures = 0;
     std::string failure;
-    std::set<std::string> added;
+    std::map<std::string, std::string> added;  // file: its text when it was added
     std::vector<std::pair<int, std::string>> messages;
 };
 
@@ -154,6 +156,75 @@ TEST_F(CrashSafety, AFailedQueueSaveStopsTheRunInsteadOfCompletingIt) {
     ASSERT_TRUE(runner_->StartTask(task));
     ASSERT_TRUE(RunUntil([&] { return task->Status == tsTaskComplete || task->Status == tsDownloadStopped; }));
     EXPECT_EQ(task->Status, tsTaskComplete);
+}
+
+// A page named near the file system's 255-byte limit left no room for ":original" after its name:
+// its rewrite failed, so its links stayed the site's in a folder copy and it never reached an
+// archive. Its original now takes a shorter name of its own, which a resume after a kill finds.
+TEST_F(CrashSafety, CaptureEdgesPagesNamedNearTheLimitAreRewrittenZippedAndResumedFromTheirOriginals) {
+    LoopbackServer server;
+    const std::vector<std::string> names = {std::string(246, 'p') + ".htm", std::string(251, 'q') + ".htm"};
+    std::string index;
+    for (const auto& name : names) index += "<a href=\"" + name + "\">" + name.substr(0, 1) + "</a>";
+    server.Serve("/index.htm", ScriptedResponse::Text(index, "text/html"));
+    // An absolute link, so that every long page is rewritten.
+    const std::string long_page = "<a href=\"" + server.Url("/end.htm") + "\">end</a>";
+    for (const auto& name : names) server.Serve("/" + name, ScriptedResponse::Text(long_page, "text/html"));
+    server.Serve("/end.htm", ScriptedResponse::Text("<p>end</p>", "text/html"));
+    server.Serve("/more.htm", ScriptedResponse::Text("<p>more</p>", "text/html"));
+
+    for (const bool intranet : {true, false}) {
+        SCOPED_TRACE(intranet ? "folder" : "zip");
+        auto task = SiteTask(server.Url("/index.htm"));
+        task->IntranetMode = intranet;
+        if (!intranet) task->Destination = home_ + "out/t.zip";
+        const int done = intranet ? tsTaskComplete : tsZipped;
+        const auto finish = [&] {
+            ASSERT_TRUE(runner_->StartTask(task));
+            ASSERT_TRUE(RunUntil([&] { return task->Status == done || task->Status == tsDownloadStopped; }));
+            ASSERT_EQ(task->Status, done);
+        };
+        // The text a long page's file held when it was done (on disk, or as the archive took it),
+        // without the line end a rewrite adds.
+        const auto saved_text = [&](const std::string& file) {
+            std::string text = intranet ? ReadBytes(file) : hooks_.added.count(file) ? hooks_.added.at(file) : "";
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            return text;
+        };
+        hooks_.added.clear();
+        finish();
+        std::string last_long_file;
+        int last_long_index = -1;
+        for (int i = 0; i + 1 < task->QueueLineCount(); i += 2) {
+            const auto item = task->GetQItem(i);
+            EXPECT_EQ(item->State, intranet ? isParsed : isZipped) << item->URL << ": " << item->StatusText;
+            if (item->URL.find(names[0]) == std::string::npos && item->URL.find(names[1]) == std::string::npos) continue;
+            const std::string file = item->GetLocalFileName();
+            ASSERT_EQ(file.substr(file.rfind('/') + 1).size(), item->URL.find(names[0]) != std::string::npos ? 250u : 255u);
+            EXPECT_EQ(saved_text(file), "<a href=\"end.htm\">end</a>") << item->URL;
+            last_long_file = file;
+            last_long_index = i;
+        }
+        ASSERT_GE(last_long_index, 0);
+
+        // What a kill between the page's rewrite and the queue write that records it leaves: the
+        // rewrite, its original beside it, and a record still Saved.
+        const std::string original = KeptOriginalName(last_long_file);
+        EXPECT_LE(original.substr(original.rfind('/') + 1).size(), 255u);
+        WriteBytes(last_long_file, "<a href=\"end.htm\">end</a>");
+        WriteBytes(original, long_page + "<a href=\"more.htm\">more</a>");
+        auto killed = task->GetQItem(last_long_index);
+        killed->SetState(isSaved);
+        killed->Put();
+        ASSERT_TRUE(task->SaveQueue());
+        server.ClearRequests();
+        hooks_.added.clear();
+        task->RunMethod = rmResume;
+        finish();
+        EXPECT_TRUE(Targets(server).count("/more.htm"));  // parsed from the original, not from the rewrite
+        EXPECT_EQ(saved_text(last_long_file), "<a href=\"end.htm\">end</a><a href=\"more.htm\">more</a>");
+        EXPECT_FALSE(std::filesystem::exists(original));
+    }
 }
 
 // A body cut short was recorded as "200 OK", and its bytes stayed in the total; a reloaded task kept

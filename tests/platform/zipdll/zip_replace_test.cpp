@@ -118,6 +118,29 @@ TEST_F(ArchiveFaultsReplace, DeadSpaceIsDroppedByOneRewriteOnceItMatchesTheLiveD
     }
 }
 
+// An archive named after a long page title takes all 255 bytes a name may have: neither its journal
+// ("<archive>:journal") nor libzip's temporary file beside it had room, so no later update of such a
+// capture could add to it.
+TEST_F(ArchiveFaultsReplace, CaptureEdgesAnArchiveNamedToTheLimitTakesAddsReplacementsAndDeletes) {
+    archive = scratch / (std::string(251, 'T') + ".zip");
+    Put("a.htm", "first a");
+    Put("b.htm", "b");
+    Put("c.htm", "c");
+    for (const char* name : {"a.htm", "b.htm", "c.htm"}) ASSERT_EQ(Add(name), 0) << name;
+    Put("a.htm", "second a");
+    ASSERT_EQ(Add("a.htm"), 0);
+    ASSERT_EQ(driver.Zip({"", "-d", "-E", archive, "b.htm"}), 0);
+    int code = -1;
+    const std::string test = Sh("unzip -tqq '" + archive + "'", &code);
+    EXPECT_EQ(code, 0) << test;
+    const std::vector<LibzipEntry> read = ReadWithLibzip(archive);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "a.htm");
+    EXPECT_EQ(read[0].content, "second a");
+    EXPECT_EQ(read[1].name, "c.htm");
+    EXPECT_EQ(Sh("LC_ALL=C ls -A '" + scratch.Path() + "'"), std::string(251, 'T') + ".zip\nsrc\n");  // nothing left beside it
+}
+
 // The crash test: a child replaces entries in a loop, now and then through the rewrite that drops
 // the dead space, and is killed at random moments.
 TEST(ArchiveFaultsReplaceCrash, FiftyKillsLeaveEveryEntryInItsOldOrNewVersion) {
