@@ -9,6 +9,7 @@
 #include "engine/parse/mirror_naming.h"
 #include "engine/model/profile.h"
 #include "engine/model/task.h"
+#include "engine/support/character_references.h"
 #include "engine/support/text_routines.h"
 #include "engine/parse/url_model.h"
 
@@ -130,7 +131,7 @@ private:
     // Claims the current value's range; false when a pass before already judged any of it.
     bool AlreadyJudged(const TCVParser& parser) {
         const std::size_t start = parser.ValueStart;
-        const std::size_t end = start + parser.CurrentLink.size();
+        const std::size_t end = start + parser.ValueLength;
         for (std::size_t i = start; i < end && i < judged_.size(); ++i)
             if (judged_[i]) return true;
         for (std::size_t i = start; i < end && i < judged_.size(); ++i) judged_[i] = true;
@@ -208,7 +209,7 @@ private:
         // the capture; it keeps pointing where the BASE sent it.
         if (!rewritten && !url.empty() && !base_href_.empty() && LinkScheme(link).empty() &&
             url != parser.CurrentLink)
-            edits_.push_back({parser.ValueStart, parser.CurrentLink.size(), url});
+            edits_.push_back({parser.ValueStart, parser.ValueLength, url});
         if (context_.ShowLinkCount) context_.ShowLinkCount(outcome_.LinksFound, outcome_.NewLinks);
     }
 
@@ -236,7 +237,7 @@ private:
     }
 
     void Replace(const TCVParser& parser, const std::string& text) {
-        if (text != parser.CurrentLink) edits_.push_back({parser.ValueStart, parser.CurrentLink.size(), text});
+        if (text != parser.CurrentLink) edits_.push_back({parser.ValueStart, parser.ValueLength, text});
     }
 
     const std::string& text_;
@@ -276,7 +277,7 @@ PageParseOutcome ParsePageText(const std::string& page_text, const PageParseCont
         }
     }
 
-    outcome.Title = CleanField(ExtractBetweenCI(text, "<TITLE>", "</TITLE>"));
+    outcome.Title = CleanField(DecodeCharacterReferences(ExtractBetweenCI(text, "<TITLE>", "</TITLE>")));
 
     PageLinkPass pass(text, context, base_href, outcome);
     const auto aggressive = context.Profile->AggressiveParser;

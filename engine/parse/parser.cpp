@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/support/character_references.h"
 #include "engine/support/text_routines.h"
 #include "platform/rtl/string_list.h"
 
@@ -55,7 +56,7 @@ void TCVParser::BeginTagPass(const std::string& tag, const std::string& attribut
     AttrName = attribute;
     Pos = EndPos = 1;
     first_call_ = true;
-    TagStart = TagEndPos = AttrPos = ValueStart = ValueEnd = 0;
+    TagStart = TagEndPos = AttrPos = ValueStart = ValueEnd = ValueLength = 0;
     CurrentLink.clear();
 }
 
@@ -65,7 +66,7 @@ void TCVParser::BeginQuotePass(TCVParserMode mode, char quote) {
     AttrName.clear();
     Pos = EndPos = 1;
     first_call_ = true;
-    TagStart = TagEndPos = AttrPos = ValueStart = ValueEnd = 0;
+    TagStart = TagEndPos = AttrPos = ValueStart = ValueEnd = ValueLength = 0;
     CurrentLink.clear();
     if (mode == TCVParserMode::ScriptStrings) IndexScriptBlocks();
 }
@@ -92,6 +93,7 @@ void TCVParser::FindTag() {
 
 std::string TCVParser::GetAttrLink() {
     CurrentLink.clear();
+    ValueLength = 0;
     if (Text.empty()) {
         EndPos = 0;
         return {};
@@ -136,27 +138,30 @@ std::string TCVParser::GetAttrLink() {
     }
     ValueStart = p;
     ValueEnd = end;
-    std::string value = Text.substr(p - 1, end - p);
-    if (value.find_first_of("+;") != std::string::npos) return {};
+    // Judged as a browser reads it: "list.htm?a=1&amp;b=2" holds no ";".
+    std::string written = Text.substr(p - 1, end - p);
+    const std::string read = DecodeCharacterReferences(written);
+    if (read.find_first_of("+;") != std::string::npos) return {};
 
-    if (ContainsCaseless(value, "javascript:")) {
+    if (ContainsCaseless(read, "javascript:")) {
         // A script call with one file name in apostrophes yields that name.
         const std::size_t first = Find(Text, '\'', ValueStart);
         const std::size_t second = first == 0 ? 0 : Find(Text, '\'', first + 1);
         if (first == 0 || second == 0 || second > TagEndPos) return {};
         ValueStart = first + 1;
         ValueEnd = second;
-        value = Text.substr(first, second - first - 1);
+        written = Text.substr(first, second - first - 1);
     }
     // Browsers drop the blanks, tabs, line ends and form feeds around a link's value; they stay in
     // the text, outside the value's range, so a rewrite keeps them.
-    const std::size_t lead = std::min(value.find_first_not_of(kLinkBlanks), value.size());
-    const std::size_t tail = value.find_last_not_of(kLinkBlanks);
-    value = tail == std::string::npos ? std::string() : value.substr(lead, tail + 1 - lead);
+    const std::size_t lead = std::min(written.find_first_not_of(kLinkBlanks), written.size());
+    const std::size_t tail = written.find_last_not_of(kLinkBlanks);
+    written = tail == std::string::npos ? std::string() : written.substr(lead, tail + 1 - lead);
     ValueStart += lead;
-    ValueEnd = ValueStart + value.size();
-    CurrentLink = value;
-    return value;
+    ValueLength = written.size();
+    ValueEnd = ValueStart + ValueLength;
+    CurrentLink = DecodeCharacterReferences(written);
+    return CurrentLink;
 }
 
 std::string TCVParser::GetQuotedLink() {
@@ -182,7 +187,8 @@ std::string TCVParser::GetQuotedLink() {
     ValueEnd = EndPos - 1;
     if (Mode == TCVParserMode::ScriptStrings && !InsideScriptBlock(ValueStart)) return {};
 
-    CurrentLink = Text.substr(ValueStart - 1, ValueEnd - ValueStart + 1);
+    ValueLength = ValueEnd - ValueStart + 1;
+    CurrentLink = Text.substr(ValueStart - 1, ValueLength);
     const std::string& s = CurrentLink;
     if (s.empty() || s.find_first_of(" ;<") != std::string::npos) return {};
     if (s.find(':') != std::string::npos && s.find("://") == std::string::npos) return {};
@@ -194,12 +200,13 @@ std::string TCVParser::GetQuotedLink() {
 void TCVParser::ReplaceLink(const std::string& new_link) {
     if (new_link == CurrentLink) return;
     // Every position moved lies after the value, so none of them drops below its length.
-    const auto moved = [&](std::size_t pos) { return pos - CurrentLink.size() + new_link.size(); };
-    Text.replace(ValueStart - 1, CurrentLink.size(), new_link);
+    const auto moved = [&](std::size_t pos) { return pos - ValueLength + new_link.size(); };
+    Text.replace(ValueStart - 1, ValueLength, new_link);
     EndPos = moved(EndPos);
     if (TagEndPos >= ValueStart) TagEndPos = moved(TagEndPos);
     ValueEnd = moved(ValueEnd);
-    shift_since_pass_start_ += static_cast<std::ptrdiff_t>(new_link.size()) - static_cast<std::ptrdiff_t>(CurrentLink.size());
+    shift_since_pass_start_ += static_cast<std::ptrdiff_t>(new_link.size()) - static_cast<std::ptrdiff_t>(ValueLength);
+    ValueLength = new_link.size();
 }
 
 std::string TCVParser::GetTagText() const {
@@ -207,7 +214,7 @@ std::string TCVParser::GetTagText() const {
     const std::size_t gt = Text.find('>', TagStart - 1);
     if (gt == std::string::npos) return {};
     const std::size_t lt = Text.find('<', gt + 1);
-    return CleanField(Text.substr(gt + 1, lt == std::string::npos ? std::string::npos : lt - gt - 1));
+    return CleanField(DecodeCharacterReferences(Text.substr(gt + 1, lt == std::string::npos ? std::string::npos : lt - gt - 1)));
 }
 
 void TCVParser::IndexScriptBlocks() {

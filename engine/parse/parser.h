@@ -30,9 +30,12 @@ public:
     std::size_t TagStart = 0;
     std::size_t TagEndPos = 0;
     std::size_t AttrPos = 0;
+    // The value as a browser reads it: in tag mode its character references are decoded, so it can
+    // differ from the ValueLength bytes at ValueStart that the page holds.
     std::string CurrentLink;
     std::size_t ValueStart = 0;
     std::size_t ValueEnd = 0;
+    std::size_t ValueLength = 0;
     TCVParserMode Mode = TCVParserMode::TagAttribute;
 
     // Starts a pass over Text: tag mode with a tag and attribute (TagEnd ">"), or a quote mode with
@@ -44,10 +47,11 @@ public:
     std::string Next();
     bool More() const { return EndPos != 0 && Pos != 0; }
 
-    // Replaces the current value in Text; the scan goes on after the new text.
+    // Replaces the current value in Text (the whole of it as written); the scan goes on after the new text.
     void ReplaceLink(const std::string& new_link);
 
-    // Tag mode: the text after the current tag's ">" up to the next "<", cleaned. '' in quote modes.
+    // Tag mode: the text after the current tag's ">" up to the next "<", its character references
+    // decoded, cleaned. '' in quote modes.
     std::string GetTagText() const;
 
     // The steps of Next, public for the worker's and tests' use.

@@ -26,6 +26,36 @@ TEST_F(ParserPage, BaseIsRemovedAndHonouredTitleIsRead) {
     EXPECT_NE(out.Text.find("href=\"y.htm\""), std::string::npos) << out.Text;
 }
 
+// Titles and link texts are stored and shown as the page means them, never with "&#8212;" in them.
+TEST_F(ParserPage, CaptureEdgesTitlesAndLinkTextsReadTheirCharacterReferences) {
+    EXPECT_EQ(Parse("<title>Caf&eacute; &#8212; Docs &amp; more</title>").Title, "Caf\u00e9 \u2014 Docs & more");
+    EXPECT_EQ(Parse("<title>&#x41;&#X42;&#67 &lt;b&gt; &quot;q&quot; &apos;a&apos;&nbsp;&yuml;&THORN;</title>").Title,
+              "ABC <b> \"q\" 'a'\u00a0\u00ff\u00de");
+    // An unknown name and a lone "&" stay; a number that is no character is the replacement character,
+    // and 128 to 159 are read as browsers read them.
+    EXPECT_EQ(Parse("<title>R&D &bogus; &; &#; &#0; &#xD800; &#x110000; &#150;</title>").Title,
+              "R&D &bogus; &; &#; \ufffd \ufffd \ufffd \u2013");
+    Parse("<a href=\"fish.htm\">Fish &amp; chips</a>");
+    ASSERT_EQ(queued_.size(), 1u);
+    EXPECT_EQ(queued_[0].Title, "Fish & chips");
+}
+
+// Properly escaped pages write every "&" of a link as "&amp;", and generators write "--" as
+// "&#45;&#45;": such links are followed, and rewritten as the same link written plainly would be.
+TEST_F(ParserPage, CaptureEdgesLinksWrittenWithCharacterReferencesAreFollowedAndRewritten) {
+    const PageParseOutcome out = Parse(
+        "<a href=\"list.htm?a=1&amp;b=2\">l</a><a href=\"x&#45;&#45;y.htm\">x</a>"
+        "<a href=\"http://site.com/docs/z&#x2D;z.htm\">z</a><a href=\"semi.htm?a=1;b=2\">s</a>"
+        "<a href=\"ref.htm?a=1&#59;b=2\">r</a>");
+    EXPECT_EQ(QueuedURLs(), (std::vector<std::string>{"http://site.com/docs/list.htm?a=1&b=2",
+                                                      "http://site.com/docs/x--y.htm", "http://site.com/docs/z-z.htm"}));
+    EXPECT_NE(out.Text.find("href=\"list.htm%C2%BFa%3D1%26b%3D2.html\">l"), std::string::npos) << out.Text;
+    EXPECT_NE(out.Text.find("href=\"x&#45;&#45;y.htm\">x"), std::string::npos) << out.Text;  // the same file
+    EXPECT_NE(out.Text.find("href=\"z-z.htm\">z"), std::string::npos) << out.Text;
+    EXPECT_NE(out.Text.find("href=\"semi.htm?a=1;b=2\">s"), std::string::npos) << out.Text;
+    EXPECT_NE(out.Text.find("href=\"ref.htm?a=1&#59;b=2\">r"), std::string::npos) << out.Text;
+}
+
 TEST_F(ParserPage, AnchorsStayInTheLinkButNotInTheQueue) {
     const PageParseOutcome out = Parse(
         "<a href=\"#top\">t</a><a href=\"mailto:me@site.com\">m</a><a href=\"page.htm#part\">p</a>"

@@ -90,6 +90,24 @@ TEST(ParserScanner, RealSitesBlanksAroundAValueAreNoPartOfIt) {
               (Links{"https://o.org/p/", "page3.html", "sub/ a.htm", "p.htm"}));
 }
 
+// A value is read as a browser reads it: the ";" of "&amp;" is no ";" of the link, one written
+// "&#59;" is. A replacement takes the place of the value as the page writes it.
+TEST(ParserScanner, CaptureEdgesValuesAreReadWithTheirCharacterReferencesAndReplacedAsWritten) {
+    EXPECT_EQ(TagLinks("<a href=\"l.htm?a=1&amp;b=2\"><a href=\"x&#45;&#45;y.htm\"><a href=\"a&#59;b.htm\">"
+                       "<a href=\"a&#43;b.htm\"><a href=\"q.htm?a=1;b=2\"><a href=' &#x7A;.htm '>",
+                       "A", "HREF"),
+              (Links{"l.htm?a=1&b=2", "x--y.htm", "z.htm"}));
+    TCVParser p;
+    p.Text = "<a href=\"x&#45;&#45;y.htm\">x</a><a href=\"l.htm?a=1&amp;b=2\">l</a><a href=\"z.htm\">";
+    p.BeginTagPass("A", "HREF");
+    EXPECT_EQ(p.Next(), "x--y.htm");
+    p.ReplaceLink("local/x--y.htm");
+    EXPECT_EQ(p.Next(), "l.htm?a=1&b=2");
+    p.ReplaceLink("l.htm");
+    EXPECT_EQ(p.Next(), "z.htm");
+    EXPECT_EQ(p.Text, "<a href=\"local/x--y.htm\">x</a><a href=\"l.htm\">l</a><a href=\"z.htm\">");
+}
+
 TEST(ParserScanner, QuotedStringsAnywhere) {
     EXPECT_EQ(QuotedLinks("x = \"img/a.gif\"; t=\"text/css\"; s=\"a b.htm\"; n=\"3.14\"; "
                           "m=\"mailto:me@x.org\"; u=\"http://h/p\"; w=\"word\"",
