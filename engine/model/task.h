@@ -222,6 +222,10 @@ public:
     // A new run tries afresh: no failure of an earlier run is kept, and a queue write that fails
     // again is told again.
     void ClearRunFailures();
+    // Logs a failure of the run as a warning (prefix, then the failure) the first time it is told:
+    // one full disk fails the auto-save, the stop's save and the task file alike, and each of them
+    // is said once. Any thread.
+    void WarnOnce(const std::string& failure, const std::string& prefix = {});
 
     // ---- counters ----
     TCVTaskCounters Counters() const;
@@ -281,7 +285,8 @@ private:
     TCVProgressEvent on_progress_;
     std::shared_ptr<TCVChart> chart_;
     std::shared_ptr<const TCVRunRules> run_rules_;
-    bool queue_save_failed_ = false;     // the last write failed: the same failure is not logged again
+    bool queue_save_failed_ = false;     // the last write failed: the same failure does not stop the run again
+    std::set<std::string> told_failures_;  // warned of in this run
     std::mutex save_lock_;               // one queue write at a time
     std::uint64_t snapshot_landed_ = 0;  // under save_lock_: an older snapshot never lands after it
     std::string saved_fields_;           // FileFieldsKey() at the last Save (main thread)

@@ -124,13 +124,15 @@ bool TCVTask::WriteQueueSnapshot(const QueueSnapshot& snapshot, bool log_failure
         ProbeQueueWrite(TQueueWriteStep::Replaced, snapshot.Path, text);
     } catch (const std::exception& e) {
         const std::string error = "Cannot save the queue of task \"" + snapshot.TaskName + "\": " + e.what();
-        std::lock_guard guard(lock_);
-        // Said once: a stop's save after a failed auto-save fails the same way.
-        const bool repeated = queue_save_failed_ && error == last_queue_error_;
-        last_queue_error_ = error;
-        queue_save_failed_ = true;
-        if (log_failure && !repeated) LogWarning(last_queue_error_);
-        if (first_failure) *first_failure = !repeated;
+        {
+            std::lock_guard guard(lock_);
+            // A stop's save after a failed auto-save fails the same way: one failure.
+            const bool repeated = queue_save_failed_ && error == last_queue_error_;
+            last_queue_error_ = error;
+            queue_save_failed_ = true;
+            if (first_failure) *first_failure = !repeated;
+        }
+        if (log_failure) WarnOnce(error);
         return false;
     }
     snapshot_landed_ = snapshot.Lines.Sequence;
@@ -170,11 +172,21 @@ void TCVTask::DropSavedOriginals(std::uint64_t changes, const std::string& queue
 }
 
 void TCVTask::SetRunFailure(int message, const std::string& text) {
-    std::lock_guard guard(lock_);
-    if (run_failure_message_ != 0) return;
-    run_failure_message_ = message;
-    run_failure_text_ = text;
-    LogWarning("A capture stops: " + text);
+    {
+        std::lock_guard guard(lock_);
+        if (run_failure_message_ != 0) return;
+        run_failure_message_ = message;
+        run_failure_text_ = text;
+    }
+    WarnOnce(text, "A capture stops: ");
+}
+
+void TCVTask::WarnOnce(const std::string& failure, const std::string& prefix) {
+    {
+        std::lock_guard guard(lock_);
+        if (!told_failures_.insert(failure).second) return;
+    }
+    LogWarning(prefix + failure);
 }
 
 bool TCVTask::RunFailed() const {
@@ -197,6 +209,7 @@ void TCVTask::ClearRunFailures() {
     run_failure_message_ = 0;
     run_failure_text_.clear();
     queue_save_failed_ = false;
+    told_failures_.clear();
 }
 
 void TCVTask::MarkQueueSaved(std::uint64_t changes) {
@@ -217,9 +230,12 @@ bool TCVTask::SaveQueue(bool log_failure) {
     try {
         Save();
     } catch (const std::exception& e) {
-        std::lock_guard guard(lock_);
-        last_queue_error_ = "Cannot save the queue of task \"" + Name + "\": " + e.what();
-        if (log_failure) LogWarning(last_queue_error_);
+        const std::string error = "Cannot save the queue of task \"" + Name + "\": " + e.what();
+        {
+            std::lock_guard guard(lock_);
+            last_queue_error_ = error;
+        }
+        if (log_failure) WarnOnce(error);
         return false;
     }
     MarkQueueSaved(snapshot.Lines.Changes);
@@ -258,7 +274,7 @@ void TCVTask::QueueChanged(int share, std::chrono::milliseconds floor) {
     try {
         Save();
     } catch (const std::exception& e) {
-        LogWarning("Cannot save task \"" + Name + "\": " + e.what());
+        WarnOnce(std::string("Cannot save task \"") + Name + "\": " + e.what());
     }
 }
 

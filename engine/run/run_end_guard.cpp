@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "engine/model/task.h"
-#include "platform/rtl/log.h"
 
 namespace corvane {
 namespace {
@@ -20,7 +19,8 @@ TStartHoldOff::Version Current(const std::string& file) {
 
 }  // namespace
 
-TRunEndGuard::TRunEndGuard(bool& busy, std::function<void()> release) : busy_(busy), release_(std::move(release)) {
+TRunEndGuard::TRunEndGuard(bool& busy, TCVTask& task, std::function<void()> release)
+    : busy_(busy), task_(task), release_(std::move(release)) {
     busy_ = true;
 }
 
@@ -49,8 +49,9 @@ bool TRunEndGuard::WriteQueue(TCVTask& task) {
 }
 
 void TRunEndGuard::Fail(const std::string& why) {
-    LogWarning("run control: " + why);
-    if (failure_.empty()) failure_ = why.empty() ? std::string("unknown failure") : why;
+    const std::string failure = why.empty() ? std::string("unknown failure") : why;
+    task_.WarnOnce(failure, "run control: ");
+    if (failure_.empty()) failure_ = failure;
 }
 
 void TStartHoldOff::Hold(const std::string& task_file) {

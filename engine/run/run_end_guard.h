@@ -13,8 +13,9 @@ class TCVTask;
 
 class TRunEndGuard {
 public:
-    // Sets busy until the guard goes; release frees the task lock then.
-    TRunEndGuard(bool& busy, std::function<void()> release);
+    // Sets busy until the guard goes; release frees the task lock then. A failure is warned of
+    // through the task, which says each failure of its run once.
+    TRunEndGuard(bool& busy, TCVTask& task, std::function<void()> release);
     ~TRunEndGuard();
     TRunEndGuard(const TRunEndGuard&) = delete;
     TRunEndGuard& operator=(const TRunEndGuard&) = delete;
@@ -32,6 +33,7 @@ private:
     void Fail(const std::string& why);
 
     bool& busy_;
+    TCVTask& task_;
     std::function<void()> release_;
     std::string failure_;
     bool keep_lock_ = false;

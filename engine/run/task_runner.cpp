@@ -39,6 +39,15 @@ bool RunsInIntranetMode(const TCVTask& task) {
 // A worker that has parked, or ended (a closed main loop ends it), touches the task no more.
 bool Idle(const TThread& thread) { return thread.Suspended() || thread.Finished(); }
 
+// The start page's title reaches the task file with the task's next save; a run killed before that
+// left it only in the queue's record of the parsed start page, and a resume need not parse it again.
+void RecoverStartPageTitle(TCVTask& task) {
+    if (!task.StartPageTitle.empty()) return;
+    const std::unique_ptr<TCVQItem> start = task.GetQItem(0);
+    if (start && start->Level == 0 && (start->State == isParsed || start->State == isZipped))
+        task.StartPageTitle = start->Title;
+}
+
 }  // namespace
 
 TaskRunner::TaskRunner(MainLoop& loop, const EngineTiming& timing, TRunControlHooks& hooks)
@@ -104,7 +113,7 @@ bool TaskRunner::StartTask(std::shared_ptr<TCVTask> task) {
         ReleaseTaskLock();
         return false;
     }
-    TRunEndGuard end(busy_, [this] { ReleaseTaskLock(); });
+    TRunEndGuard end(busy_, *task, [this] { ReleaseTaskLock(); });
     const int status_before = task->Status;
 
     // The workers read these copies, never the task the dialogs may edit meanwhile.
@@ -206,21 +215,24 @@ void TaskRunner::StopDownload(TCVTask& task, TRunEndGuard& end) {
     hooks_.TaskRescheduled(task);
 }
 
-void TaskRunner::StopTask(const std::shared_ptr<TCVTask>& task) {
+void TaskRunner::StopTask(const std::shared_ptr<TCVTask>& task) { StopRun(task, 0, {}); }
+
+void TaskRunner::StopRun(const std::shared_ptr<TCVTask>& task, int stopped_by, const std::string& why) {
     if (!task || busy_) return;
     // Only a run is stopped: a finished task ("Task Complete", "Zipped!") keeps its end.
     const bool workers_on_it = download_->Task() == task && !Idle(*download_);
     if (!task->IsRunning() && !workers_on_it) return;
-    TRunEndGuard end(busy_, [this] { ReleaseTaskLock(); });
+    TRunEndGuard end(busy_, *task, [this] { ReleaseTaskLock(); });
     hooks_.StatusMessage(kMsgStopping, {});
     StopDownload(*task, end);
     task->Status = tsDownloadStopped;
     end.Write([&] { task->Save(); });
     CloseUnwrittenArchive(*task);
     hooks_.StatusMessage(kMsgStopped, {});
-    if (!end.Failed()) return;
-    hold_off_.Hold(task->FileName);
-    hooks_.StatusMessage(kMsgQueueSaveFailed, end.Failure());
+    if (end.Failed()) hold_off_.Hold(task->FileName);
+    // After the stop's own message, so the reason stays in view.
+    if (stopped_by != 0) hooks_.StatusMessage(stopped_by, why);
+    else if (end.Failed()) hooks_.StatusMessage(kMsgQueueSaveFailed, end.Failure());
 }
 
 std::string StartPageFailure(TCVTask& task) {
@@ -251,10 +263,11 @@ bool TellsWhyARunFailed(int number) {
 
 void TaskRunner::TaskDone(const std::shared_ptr<TCVTask>& task) {
     if (!task || busy_) return;
-    TRunEndGuard end(busy_, [this] { ReleaseTaskLock(); });
+    TRunEndGuard end(busy_, *task, [this] { ReleaseTaskLock(); });
     // A run whose start page failed saved nothing worth having: it ends as a failure.
     const std::string failure = StartPageFailure(*task);
     if (!failure.empty()) task->Status = tsDownloadStopped;
+    RecoverStartPageTitle(*task);
     end.Write([&] { task->Save(); });
     StopDownload(*task, end);
     const auto rules = task->RunRules();
@@ -299,8 +312,7 @@ void TaskRunner::ZipTimerStep() {
     int stopped_by = 0;
     std::string why;
     if (task->IsRunning() && task->TakeRunFailure(stopped_by, why)) {
-        StopTask(task);
-        hooks_.StatusMessage(stopped_by, why);  // after the stop's own message, so it stays in view
+        StopRun(task, stopped_by, why);
         return;
     }
     if (RunsInIntranetMode(*task)) {
@@ -337,8 +349,7 @@ void TaskRunner::ZipTimerStep() {
     // The file stays unzipped (and first in line): the run stops rather than end "Zipped!" with
     // entries missing, and a resume adds it once the archive can take it.
     task->ZipQueuePutBack(std::move(entry));
-    StopTask(task);
-    hooks_.StatusMessage(kMsgArchiveAddFailed, task->Destination + " (" + failure + ")");
+    StopRun(task, kMsgArchiveAddFailed, task->Destination + " (" + failure + ")");
 }
 
 bool TaskRunner::ExploreTask(const std::string& file_name) {

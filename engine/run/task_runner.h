@@ -97,6 +97,9 @@ private:
     void ClearTemporaries(const TCVTask& task, bool intranet);
     void ClearZippedCapture(const std::shared_ptr<TCVTask>& task);
     void ReleaseTaskLock();
+    // Stops the run and says once why it ended: the failure that stopped it (stopped_by, a numbered
+    // message, with its tail), else a write of the stop's own that failed.
+    void StopRun(const std::shared_ptr<TCVTask>& task, int stopped_by, const std::string& why);
     // An archive the run never wrote is closed; one on disk is listed again where it shows.
     void CloseUnwrittenArchive(TCVTask& task);
 

@@ -77,4 +77,16 @@ TestSite ServeTestSite(LoopbackServer& server, const TestSiteOptions& options) {
     return site;
 }
 
+std::string ServeLinkedPages(LoopbackServer& server, const std::string& folder, int pages, const std::string& title) {
+    std::string links;
+    for (int k = 0; k < pages; ++k) {
+        const std::string page = folder + "/p" + std::to_string(k) + ".htm";
+        links += "<a href=\"" + page + "\">" + std::to_string(k) + "</a> ";
+        server.Serve(page, ScriptedResponse::Text("<title>P</title><a href=\"" + folder + "/index.htm\">home</a>",
+                                                  "text/html"));
+    }
+    server.Serve(folder + "/index.htm", ScriptedResponse::Text("<title>" + title + "</title>" + links, "text/html"));
+    return server.Url(folder + "/index.htm");
+}
+
 }  // namespace corvane::test

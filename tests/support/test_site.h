@@ -30,4 +30,8 @@ struct TestSite {
 
 TestSite ServeTestSite(LoopbackServer& server, const TestSiteOptions& options);
 
+// A start page folder + "/index.htm" with the title that links the given number of small pages,
+// each linking back to it. The start page's URL.
+std::string ServeLinkedPages(LoopbackServer& server, const std::string& folder, int pages, const std::string& title);
+
 }  // namespace corvane::test

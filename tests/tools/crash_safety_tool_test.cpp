@@ -177,6 +177,40 @@ TEST_F(CrashSafetyTool, TwentyKillsAndResumesEndAsTheUninterruptedCapture) {
     for (const auto& broken : report.Broken) ADD_FAILURE() << broken.Page << ": " << broken.Link;
 }
 
+// The start page's title reached the task file only with a later save of the task: a zip-mode
+// capture killed after a queue write kept its archive named after the host through resumes and
+// updates. Killed after each of the first queue writes, then resumed or updated, it is named after
+// the title as an uninterrupted capture is, its character references read.
+TEST_F(CrashSafetyTool, CaptureEdgesTheArchiveIsNamedAfterTheTitleWhereverAKillCame) {
+    LoopbackServer server;
+    const std::string url = test::ServeLinkedPages(server, "/t", 120, "Caf&eacute; &#8212; Docs &amp; more");
+    const std::string named = "Caf\u00e9 \u2014 Docs & more.zip";
+    const auto listing = [](const std::string& folder) {
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names += entry.path().filename().string() + " ";
+        return names;
+    };
+
+    ASSERT_EQ(WaitExit(Spawn(Tool({"--home", root_ + "whole-home/", url, root_ + "whole/", "zip"}), root_ + "w.log")), 0)
+        << ReadAll(root_ + "w.log");
+    EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "whole/" + named)) << listing(root_ + "whole/");
+
+    int kills = 0;
+    for (int write = 1; write <= 4; ++write) {
+        SCOPED_TRACE(write);
+        const std::string home = root_ + "home" + std::to_string(write) + "/", out = root_ + "out" + std::to_string(write) + "/";
+        const int code = WaitExit(
+            Spawn(Tool({"--kill-at", "after:" + std::to_string(write), "--home", home, url, out, "zip"}), root_ + "k.log"));
+        if (code == 128 + SIGKILL) ++kills;
+        else ASSERT_EQ(code, 0) << ReadAll(root_ + "k.log");
+        const std::string method = write % 2 ? "resume" : "update";
+        ASSERT_EQ(WaitExit(Spawn(Tool({"--resume", "--method", method, "--home", home}), root_ + "r.log")), 0)
+            << ReadAll(root_ + "r.log");
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + named)) << listing(out);
+    }
+    EXPECT_GE(kills, 3) << "the capture ended before most of its writes";
+}
+
 // The queue is written rarely, so a kill may cost many pages done since its last write: killed at
 // each step of a write (before it, halfway through its temporary, after the rename, after a first
 // and a later kept original went) and resumed after each, the capture ends as an uninterrupted one:

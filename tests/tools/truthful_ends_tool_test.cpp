@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,7 +108,9 @@ TEST_F(TruthfulEndsFailedSave, AFullDataRootStopsTheRunWithExitThreeAndAResumeWi
 
     const std::string full = ReadAll(root_ + "full.log");
     EXPECT_EQ(ReadAll(root_ + "full.rc"), "3\n") << full;
-    EXPECT_NE(full.find("The capture stopped: Cannot "), std::string::npos) << full;
+    // One reason, the failure that stopped the run; the stop's own failed saves are warned of.
+    EXPECT_NE(full.find("The capture stopped: "), std::string::npos) << full;
+    EXPECT_NE(full.find("Cannot save the queue of task \"127_0\""), std::string::npos) << full;
     EXPECT_NE(full.find(home + "Tasks/127_0."), std::string::npos) << full;
     EXPECT_NE(full.find("No space left on device"), std::string::npos) << full;
     EXPECT_EQ(full.find("Task Complete"), std::string::npos) << full;
@@ -117,6 +120,52 @@ TEST_F(TruthfulEndsFailedSave, AFullDataRootStopsTheRunWithExitThreeAndAResumeWi
     const std::string files = ReadAll(root_ + "files.txt");
     for (int k = 0; k < options.GeneratedPages; ++k)
         EXPECT_NE(files.find("p" + std::to_string(k) + ".htm"), std::string::npos) << k << "\n" << files;
+}
+
+// The lines of the log that hold the text.
+std::vector<std::string> LinesWith(const std::string& log, const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// A full data root was told twice: two warnings of the queue's failed write ("A capture stops" and
+// "run control") and two "The capture stopped" lines; with the destination on the same disk, the
+// task file's failed write was warned of twice too. Each failure is told once, and the stop has one
+// reason. The disks are tmpfs mounts in mount namespaces of the test's own.
+TEST_F(TruthfulEndsFailedSave, CaptureEdgesAFullDataRootIsToldOnce) {
+    LoopbackServer server;
+    const std::string url = test::ServeLinkedPages(server, "", 300, "Index");
+
+    const std::string disk = root_ + "disk/";
+    std::filesystem::create_directories(disk);
+    // The data root alone on the full disk, then the data root and the archive's folder on one.
+    for (const auto& [size, out, mode] : {std::tuple{"size=64k", root_ + "out/", "intranet"},
+                                          std::tuple{"size=200k", disk + "out/", "zip"}}) {
+        SCOPED_TRACE(mode);
+        const std::string script = "'" + std::string(CORVANE_CAPTURE_TOOL) + "' --fast --timeout 60 --home '" + disk +
+                                   "home' " + url + " '" + out + "' " + mode + " > '" + root_ +
+                                   "full.log' 2>&1\necho $? > '" + root_ + "full.rc'\n";
+        if (!testing::RunOnPrivateTmpfs(disk, size, script, root_ + "ns.log"))
+            GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << ReadAll(root_ + "ns.log");
+        const std::string log = ReadAll(root_ + "full.log");
+        EXPECT_EQ(ReadAll(root_ + "full.rc"), "3\n") << log;
+        EXPECT_EQ(LinesWith(log, "The capture stopped: ").size(), 1u) << log;
+        std::vector<std::string> told;
+        for (std::string warning : LinesWith(log, "warning: ")) {
+            for (const std::string prefix : {"A capture stops: ", "run control: "})
+                if (const auto at = warning.find(prefix); at != std::string::npos) warning.erase(at, prefix.size());
+            EXPECT_EQ(std::count(told.begin(), told.end(), warning), 0) << "told twice: " << warning << "\n" << log;
+            told.push_back(warning);
+        }
+        EXPECT_GE(told.size(), 1u) << log;
+        if (std::string(mode) == "intranet") {  // the queue's write, and only it, failed
+            EXPECT_EQ(LinesWith(log, "warning: A capture stops: Cannot save the queue").size(), 1u) << log;
+        }
+        std::filesystem::remove(root_ + "ns.log.mounted");
+    }
 }
 
 // A data root with no room left: the tool took its run lock that could not be made for another
