@@ -171,6 +171,10 @@ private:
     void ShowSelected(TZipNodeId node);
     // The top node of a new archive, selected without being shown (its listing shows it).
     TZipNodeId AddArchiveNode(const std::string& fileName);
+    // The node open for this file, or 0 (also once a node listing a file that is gone was closed).
+    TZipNodeId OpenArchiveNode(const std::string& fileName);
+    // Closes the archive without the window's own selection handling.
+    void CloseArchiveHeld(TZipNodeId archive);
     void PageSelected(int row);
     bool CanRename(TZipNodeId node) const;
     bool RunningCaptureArchive(const std::string& zipFile) const;

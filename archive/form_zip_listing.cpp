@@ -96,7 +96,7 @@ void TFormZip::StartListing(std::unique_ptr<Listing> listing) {
 }
 
 TZipNodeId TFormZip::OpenZip(const std::string& fileName) {
-    if (const TZipNodeId found = tree_.FindArchive(fileName)) {
+    if (const TZipNodeId found = OpenArchiveNode(fileName)) {
         ShowArchive(found);
         return found;
     }
@@ -124,7 +124,7 @@ TZipNodeId TFormZip::OpenZip(const std::string& fileName) {
 
 TZipNodeId TFormZip::NewZip(const std::string& fileName) {
     // A new archive is written with its first entry: until then only its node says it is open.
-    if (const TZipNodeId found = tree_.FindArchive(fileName)) {
+    if (const TZipNodeId found = OpenArchiveNode(fileName)) {
         ShowArchive(found);
         return found;
     }
@@ -132,6 +132,20 @@ TZipNodeId TFormZip::NewZip(const std::string& fileName) {
     // No listing follows: the list and the Pages tab show the new archive at once.
     ShowArchive(node);
     return node;
+}
+
+TZipNodeId TFormZip::OpenArchiveNode(const std::string& fileName) {
+    const TZipNodeId found = tree_.FindArchive(fileName);
+    const TZipObj* obj = tree_.Obj(found);
+    if (obj == nullptr || tree_.Children(found).empty()) return found;
+    // Its entries are those of a file that is gone (replaced by a new archive of that name, which
+    // holds none of them yet): the node goes, and the archive is shown as it is now. Not while an
+    // operation or the running capture works on it.
+    std::error_code error;
+    if (std::filesystem::exists(obj->ZipFileName, error) || error) return found;
+    if (Operation != kOpIdle || CaptureAdd || RunningCaptureArchive(obj->ZipFileName)) return found;
+    CloseArchiveHeld(found);
+    return 0;
 }
 
 TZipNodeId TFormZip::AddArchiveNode(const std::string& fileName) {
@@ -149,13 +163,17 @@ TZipNodeId TFormZip::AddArchiveNode(const std::string& fileName) {
 }
 
 void TFormZip::CloseUnwrittenZip(TZipNodeId archive) {
+    CloseArchiveHeld(archive);
+    // The list follows the node selected now, without browsing it.
+    ShowSelected(Selected());
+}
+
+void TFormZip::CloseArchiveHeld(TZipNodeId archive) {
     SelectNode(archive, true);
     const bool wasHeld = selectionHeld_;
     selectionHeld_ = true;
     CloseZip();
     selectionHeld_ = wasHeld;
-    // The list follows the node selected now, without browsing it.
-    ShowSelected(Selected());
 }
 
 void TFormZip::CloseZip() {

@@ -83,8 +83,15 @@ bool TdlgEditTask::ValidateTask() {
         return false;
     }
 
-    // Replacing another task's file is asked in every mode; the task's own file is no other task.
+    // The run saves its task and queue again and again: a task written over them now would be gone
+    // at its next save.
     const std::string target = TaskFileName(Category(), name);
+    if (const std::shared_ptr<TCVTask> running = App ? App->GetCurrentTask() : nullptr;
+        running && running != Task && running->IsRunning() && SameFile(running->FileName, target)) {
+        ShowError(this, LangText(msg::TaskRunningNotReplaced) + QString::fromStdString(name));
+        return false;
+    }
+    // Replacing another task's file is asked in every mode; the task's own file is no other task.
     std::error_code ec;
     if (std::filesystem::exists(target, ec) && !SameFile(target, Task->FileName)) {
         MessageBoxRequest box;

@@ -173,9 +173,10 @@ void TFormScheduler::tvTasksMouseDown(QPoint point) {
     shell::TTreeNode* node = tvTasks->NodeAt(point);
     if (node == nullptr || !tvTasks->DisplayRect(node, false).contains(point)) return;
     if (tvTasks->Selected() != node) {
-        // The change shows the new selection.
+        // The click shows what it selects, also the node stored as the last task (which the change
+        // passes over): only ShowSelection decides that its page is already shown.
+        QuietTree quiet(*this);
         tvTasks->SetSelected(node);
-        return;
     }
     ShowSelection();
 }

@@ -6,6 +6,9 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -14,6 +17,7 @@
 #include <memory>
 
 #include "archive/form_zip_hooks.h"
+#include "archive/wiz_file_zip.h"
 #include "archive/zip_jobs.h"
 #include "archive/zip_library.h"
 #include "archive/zip_tree_model.h"
@@ -185,6 +189,45 @@ TEST_F(FormZipTest, OpeningListsOnceAndAgainOnlySelects) {
     QTest::keyClick(form_->lvZip, Qt::Key_F2);
     EXPECT_FALSE(form_->lvZip->IsEditing());
     testing::SaveScreenshot(*form_);
+}
+
+using WindowEdgesArchive = FormZipTest;
+
+// Zip > Add, New over the open archive: its file is made anew, and the window shows only what the new
+// file holds.
+TEST_F(WindowEdgesArchive, NewOverAnOpenArchiveListsTheNewFile) {
+    const std::string x = Open(home_ + "X.zip", {{"a.txt", "a"}, {"b.txt", "b"}});
+    WriteBytes(files_ + "c.txt", "c");
+    testing::ScriptedFileDialogs dialogs;
+    dialogs.Expect(FileDialogKind::Save, {x});
+    dialogs.Expect(FileDialogKind::OpenMany, {files_ + "c.txt"});
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* wizard = qobject_cast<TwizFileZip*>(QApplication::activeModalWidget());
+        if (wizard == nullptr || !wizard->isVisible()) return;
+        poll.stop();
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+                 wizard->btnNewZip, wizard->btnNext, wizard->btnAddFiles, wizard->btnNext, wizard->btnNext})
+            QTest::mouseClick(button, Qt::LeftButton);
+    });
+    poll.start(5);
+    form_->RunZipWizard();
+    Idle();
+    ASSERT_EQ(Names(x).size(), 1u);
+    const TZipNodeId archive = form_->Tree().FindArchive(x);
+    ASSERT_EQ(form_->Selected(), archive);
+    EXPECT_EQ(form_->Tree().Obj(archive)->Entries.size(), 1u);
+    ASSERT_EQ(form_->lvZip->Items().Count(), 1);
+    EXPECT_EQ(form_->lvZip->Items().Text(0, 0), "c.txt");
+    EXPECT_TRUE(status_.Shown("Total: 1 files  "));
+    testing::SaveScreenshot(*form_, "-new-over-open");
+
+    // A file removed for a new archive (the task dialog's New) is opened for the run as it is now.
+    fs::remove(x);
+    form_->OpenZip(x);
+    Idle();
+    EXPECT_EQ(form_->Tree().Obj(form_->Tree().FindArchive(x))->Entries.size(), 0u);
+    EXPECT_EQ(form_->lvZip->Items().Count(), 0);
 }
 
 TEST_F(FormZipTest, CaptureAddStoresTheRelativeNameWithTheTitle) {

@@ -266,6 +266,45 @@ TEST_F(TaskDialog, ReplacingAnotherTaskIsAskedInEveryModeAndDropsItsQueue) {
     EXPECT_EQ(LoadTask(other)->URL, "http://www.example.com/");
 }
 
+class WindowEdgesTaskDialog : public TaskDialog {};
+
+// The run saves its task and queue as it goes: a task written over them would be lost at the next save.
+TEST_F(WindowEdgesTaskDialog, ARunningTaskIsNotReplacedAndKeepsItsFiles) {
+    const std::shared_ptr<TCVTask> running = Store("General", "Site", tsDownloading);
+    WriteBytes(QueueOf(running->FileName), "running queue");
+    App->SetCurrentTask(running);
+    const std::string bytes = ReadBytes(running->FileName);
+    const std::string given = home_ + "mail/Site.cvt";
+    {
+        TCVTask task;
+        task.Name = "Site";
+        task.URL = "http://www.given.com/";
+        task.FileName = given;
+        task.Save();
+    }
+    TdlgEditTask& d = Open("Add a Task", LoadTask(given));
+    ScriptedMessageBoxes boxes;
+    const QString refused = M(msg::TaskRunningNotReplaced) + "Site";
+    // Downloading, then still zipping: OK and Run Now are refused alike, and nothing is asked.
+    boxes.Expect(MsgButton::OK, refused);
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    running->Status = tsDownloadComplete;
+    boxes.Expect(MsgButton::OK, refused);
+    QTest::mouseClick(d.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.Overwrite);
+    EXPECT_EQ(ReadBytes(running->FileName), bytes);
+    EXPECT_EQ(ReadBytes(QueueOf(running->FileName)), "running queue");
+    testing::SaveScreenshot(d, "-running");
+
+    // Once the run has ended the task may be replaced, as any other.
+    running->Status = tsZipped;
+    boxes.Expect(MsgButton::Yes, M(msg::TaskExists));
+    Accepted(d.btnOK);
+    EXPECT_EQ(LoadTask(running->FileName)->URL, "http://www.given.com/");
+    App->SetCurrentTask(nullptr);
+}
+
 TEST_F(TaskDialog, EditMoveCarriesQueueActiveListAndCurrentTask) {
     const std::string old_file = Store("General", "Site", tsScheduled)->FileName;
     WriteBytes(QueueOf(old_file), "queued");

@@ -163,6 +163,33 @@ TEST_F(TaskTreePages, AHostileTitleCannotEndTheDataScript) {
     EXPECT_NE(page.find("%2541%E2%80%A8"), std::string::npos);
 }
 
+using WindowEdgesTaskTree = TaskTreeHome;
+
+// The task selected when the program last closed is still "Last Task" at the next start: the first
+// click on it shows its details all the same.
+TEST_F(WindowEdgesTaskTree, AFirstClickOnTheStoredLastTaskShowsItsDetails) {
+    auto last = MakeTask("General", "last");
+    MakeTask("General", "other");
+    App->SetLastCategory("General");
+    App->SetLastTask(last->FileName);
+    ASSERT_EQ(Form().SelectedPath(), tasks_ + "General");
+    shell::TTreeNode* category = form_->tvTasks->Selected();
+    category->setExpanded(true);
+    QApplication::processEvents();
+    shell::TTreeNode* node = nullptr;
+    for (int i = 0; i < category->Count(); ++i)
+        if (shell::TPTCustomShellTree::GetNodeData(category->Item(i))->GetPath() == last->FileName) node = category->Item(i);
+    ASSERT_NE(node, nullptr);
+
+    const QRect rect = form_->tvTasks->DisplayRect(node, true);
+    QTest::mouseClick(form_->tvTasks->viewport(), Qt::LeftButton, {}, rect.center());
+    QApplication::processEvents();
+    EXPECT_EQ(form_->SelectedPath(), last->FileName);
+    EXPECT_EQ(BrowserCalls(temp_ + "task_details.htm"), 1);
+    EXPECT_NE(ReadBytes(temp_ + "task_details.txt").find("\"last\""), std::string::npos);
+    testing::SaveScreenshot(*form_, "-last-task");
+}
+
 using TaskTreeActions = TaskTreeHome;
 
 TEST_F(TaskTreeActions, PopupEnablingFollowsTheStatusAndTheScheduleCaption) {
