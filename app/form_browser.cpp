@@ -119,7 +119,8 @@ void TFormBrowser::BindEvents(IBrowserControl& control) {
     control.OnFileNotShown = [this, &control](const QString& url) {
         const QUrl file(url);
         standing_ = LangText(msg::BrowserFileNotShown) + (file.isLocalFile() ? file.toLocalFile() : url);
-        SetStatus(standing_);
+        // It answers the user's own choice: a failed run's reason gives way to it.
+        if (status_) status_->ShowBrowserAnswer(standing_);
         // The view stays on its page: the URL box names that page again, not the file.
         if (url_box_) url_box_->setEditText(control.LocationURL());
     };

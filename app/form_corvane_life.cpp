@@ -101,6 +101,10 @@ void TFormCorvane::FormCreate() {
         list->AutoSaveName = QString::fromLatin1(kProductKey);
         list->LoadFromRegistry();
     }
+    // The stored lengths hold from here: an archive on the command line is added and saved before
+    // the first activation, and a shorter list would lose what lies beyond it.
+    mruURLs->SetMaximum(App->MaxURLHistory);
+    mruFiles->SetMaximum(App->MaxFileHistory);
     AppLanguage().SetLangFileName(App->Language);
     BuildLanguageMenu();
     const QString caption = QString::fromStdString(ProductCaption());
@@ -234,8 +238,6 @@ void TFormCorvane::FormActivate() {
     const bool intranet = App->GetSaveMode() != 0;
     btnCorvaneMode->SetDown(!intranet);
     btnIntranetMode->SetDown(intranet);
-    mruURLs->SetMaximum(App->MaxURLHistory);
-    mruFiles->SetMaximum(App->MaxFileHistory);
     UpdateModeHints();
     cmbURL->clear();
     cmbURL->addItems(mruURLs->Items());

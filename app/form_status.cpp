@@ -295,6 +295,11 @@ void TFormStatus::ShowBrowserStatus(const QString& text) {
     lblStatus->adjustSize();  // the label is as wide as its last text
 }
 
+void TFormStatus::ShowBrowserAnswer(const QString& text) {
+    reason_shown_ = false;
+    ShowBrowserStatus(text);
+}
+
 void TFormStatus::ShowViewStatus(const QString& message, int position, int maximum) {
     if (!reason_shown_) ShowStatus(message, position, maximum);
 }

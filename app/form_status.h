@@ -42,6 +42,9 @@ public:
     void ShowReason(const QString& message);
     // The browser's status texts ("Done.", a link's address): shown unless a reason is in view.
     void ShowBrowserStatus(const QString& text);
+    // The browser's answer to a file the user chose and it cannot show: shown over a reason too,
+    // which it replaces.
+    void ShowBrowserAnswer(const QString& text);
     // A view's line: shown unless the line says why a run failed.
     void ShowViewStatus(const QString& message, int position, int maximum);
     void UpdateStats();

@@ -283,12 +283,17 @@ void TTransparentButton::mousePressEvent(QMouseEvent* event) {
                                  : event->button() == Qt::RightButton ? popup_menu_.data() : nullptr;
     if (!menu)
         return;
-    // The menu takes the mouse until it closes; then the press ends here, without a click, and the
-    // release that follows finds no press under way.
+    // The menu takes the mouse until it closes; then the press ends, without a click, and the
+    // release that follows finds no press under way. It ends as the menu hides: a chosen entry runs
+    // before exec returns, and one that opens a dialog would leave the button pressed behind it.
     const QPointer<TTransparentButton> self(this);
+    const Qt::MouseButton button = event->button();
+    const auto end_press = [this, button] { Release(button, mapFromGlobal(QCursor::pos()), false); };
+    const QMetaObject::Connection hidden = connect(menu, &QMenu::aboutToHide, this, end_press);
     menu->exec(mapToGlobal(QPoint(0, height())));
+    disconnect(hidden);
     if (self)
-        Release(event->button(), mapFromGlobal(QCursor::pos()), false);
+        end_press();
 }
 
 void TTransparentButton::mouseMoveEvent(QMouseEvent* event) {

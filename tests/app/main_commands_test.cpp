@@ -616,6 +616,38 @@ TEST_F(MainCommands, UserFaultsTwoDropDownsOpenOnEveryPressThroughTheirRealMenus
     EXPECT_TRUE(items[2]->text().isEmpty());
 }
 
+// An entry of the New button's menu runs before the menu's own loop ends; one that opens a dialog
+// left the button drawn pressed behind it until the dialog closed.
+TEST_F(MainCommands, WindowEdgesTheNewButtonIsRaisedWhileADialogFromItsMenuIsOpen) {
+    TFormCorvane& form = Start();
+    TTransparentButton& button = *form.btnNewZip;
+    QMenu& menu = *form.Menus.popNew;
+    const QImage raised = button.grab().toImage();
+    QString title;
+    bool pressed_look = true;
+    QImage behind;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        watch.stop();
+        title = dialog->windowTitle();
+        pressed_look = button.PressedLook();
+        behind = button.grab().toImage();
+        SaveScreenshot(form, QStringLiteral("-new-menu-dialog"));
+        dialog->reject();
+    });
+    watch.start();
+    EXPECT_TRUE(PressForMenu(button, menu, Qt::LeftButton, [&] {
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(form.Menus.pmiNewDownloadTask).center());
+    }));
+    ASSERT_EQ(title, QStringLiteral("Create New Task"));
+    EXPECT_FALSE(pressed_look);
+    EXPECT_TRUE(behind == raised) << "drawn raised";
+    EXPECT_FALSE(button.PressedLook());
+}
+
 // A new archive is written with its first entry: run again the same day before that, the command
 // added a second node for the same file.
 TEST_F(DatedArchive, UserFaultsTwoRunAgainTheSameDaySelectsItsOneNode) {

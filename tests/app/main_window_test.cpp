@@ -36,6 +36,7 @@
 #include "platform/rtl/paths.h"
 #include "tasks/options_dialog.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/archive/hostile_archive.h"
 #include "tests/support/real_display.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/wait_until.h"
@@ -137,6 +138,27 @@ TEST_F(MainWindow, UserFaultsTwoRecentListsLongerThanTheirFirstLengthsOutliveTwo
     EXPECT_EQ(stored_urls.Count(), 27);
     RegValueList(archives, stored_archives);
     EXPECT_EQ(stored_archives.Count(), 17);
+}
+
+// An archive on the command line is added to the recent list and saved before the first activation:
+// the list still had the length it is made with, and the stored entries beyond it were lost.
+TEST_F(MainWindow, WindowEdgesAnArchiveOnTheCommandLineKeepsEveryStoredRecentArchive) {
+    App->SetMaxFileHistory(30);
+    const std::string archives = std::string(kProductKey) + "\\Recent ZIP files";
+    for (int i = 0; i < 15; ++i)
+        RegWriteValue(archives, "F" + std::to_string(i), home_ + "a" + std::to_string(i) + ".zip");
+    const std::string parameter = home_ + "X.zip";
+    MakeZip(parameter, {{"index.htm", "<p>x</p>"}});
+    TFormCorvane& form = Start({QString::fromStdString(parameter)});
+    WAIT_UNTIL(form.Views().FormZip != nullptr);
+    form.Views().FormZip->WaitForListing();
+    EXPECT_EQ(form.Views().FormZip->CurrentZipFileName(), parameter);
+    TStringList stored;
+    RegValueList(archives, stored);
+    ASSERT_EQ(stored.Count(), 16);
+    EXPECT_EQ(stored[0], parameter);
+    EXPECT_EQ(stored[15], home_ + "a14.zip");
+    EXPECT_EQ(form.mruFiles->Items().size(), 16);
 }
 
 TEST_F(MainWindow, OnceOnlyStepsRunOnce) {

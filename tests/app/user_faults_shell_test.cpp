@@ -1,12 +1,13 @@
 // The shell trees in the program's windows as a user meets them: a new category named with Enter, New
 // Folder pressed while a folder is being renamed, the unzip target after a rename, and the personal
-// intranet view's top node, its Open and an empty Send To folder.
+// intranet view's top node, its Open, an empty Send To folder and a file the browser cannot show.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
@@ -23,10 +24,13 @@
 #include "app/browser_request_policy.h"
 #include "app/folder_dialog_backend.h"
 #include "app/form_personal_intranet.h"
+#include "app/form_status.h"
+#include "app/run_hooks.h"
 #include "archive/form_extract.h"
 #include "engine/model/registry_routines.h"
 #include "engine/model/settings.h"
 #include "engine/model/task.h"
+#include "engine/run/task_runner.h"
 #include "localisation/lang_text.h"
 #include "localisation/message_ids.h"
 #include "platform/launch/launcher.h"
@@ -36,6 +40,7 @@
 #include "shell/ui/shell_tree.h"
 #include "tasks/edit_task_dialog.h"
 #include "tasks/task_tree_window.h"
+#include "tests/app/fake_browser_control.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/support/launch_recorder.h"
 #include "tests/support/qt_warnings.h"
@@ -291,6 +296,32 @@ TEST_F(UserFaultsShell, IntranetTopNodeShowsAndItsMenuTellsAndHidesNoPlaceholder
     });
     SaveScreenshot(view, QStringLiteral("-top-node"));
     ClearCaptureFolders();
+}
+
+// A file the browser view would download, chosen in the intranet view, says so on the status line;
+// while a failed run's reason was in view the answer never showed, and the choice came to nothing.
+TEST_F(UserFaultsShell, WindowEdgesAnIntranetFileTheBrowserCannotShowSaysSoOnTheStatusLine) {
+    const std::string intranet = App->GetIntranetFolder();
+    fs::create_directories(intranet);
+    std::ofstream(intranet + "blob.qqzz", std::ios::binary) << std::string(64, '\x01');
+    TFormCorvane& form = Start();
+    TFormStatus& status = *form.Views().FormStatus;
+    form.Hooks().StatusMessage(kMsgStartPageFailed, "Internet Cannot Connect");
+    form.Views().ShowIntranetView();
+    shell::TPTShellTree& tree = *form.Views().FormPersonalIntranet->tvIntranet;
+    WAIT_UNTIL(tree.TopCount() > 0 && Child(tree.TopItem(0), QStringLiteral("blob.qqzz")) != nullptr);
+    shell::TTreeNode* blob = Child(tree.TopItem(0), QStringLiteral("blob.qqzz"));
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(blob).center());
+
+    FakeBrowserControl* control = browsers_->last;
+    ASSERT_NE(control, nullptr);
+    const QString file = QString::fromStdString(intranet + "blob.qqzz");
+    const QString url = QUrl::fromLocalFile(file).toString();
+    ASSERT_EQ(control->calls.back(), "Navigate " + url.toStdString());
+    control->OnFileNotShown(url);  // as the real control does for a file it would download
+    EXPECT_EQ(status.lblStatus->text().toStdString(), (LangText(msg::BrowserFileNotShown) + file).toStdString());
+    EXPECT_TRUE(status.lblStatus->isVisible());
+    SaveScreenshot(form, QStringLiteral("-intranet-file-not-shown"));
 }
 
 }  // namespace
