@@ -138,9 +138,18 @@ std::string TCVParser::GetAttrLink() {
     }
     ValueStart = p;
     ValueEnd = end;
-    // Judged as a browser reads it: "list.htm?a=1&amp;b=2" holds no ";".
     std::string written = Text.substr(p - 1, end - p);
-    const std::string read = DecodeCharacterReferences(written);
+    // Browsers drop the blanks, tabs, line ends and form feeds around a link's value; they stay in
+    // the text, outside the value's range, so a rewrite keeps them.
+    const auto trim_written = [&] {
+        const std::size_t lead = std::min(written.find_first_not_of(kLinkBlanks), written.size());
+        const std::size_t tail = written.find_last_not_of(kLinkBlanks);
+        written = tail == std::string::npos ? std::string() : written.substr(lead, tail + 1 - lead);
+        ValueStart += lead;
+    };
+    trim_written();
+    // Judged as a browser reads it: "list.htm?a=1&amp;b=2" holds no ";".
+    std::string read = DecodeCharacterReferences(written);
     if (read.find_first_of("+;") != std::string::npos) return {};
 
     if (ContainsCaseless(read, "javascript:")) {
@@ -149,18 +158,13 @@ std::string TCVParser::GetAttrLink() {
         const std::size_t second = first == 0 ? 0 : Find(Text, '\'', first + 1);
         if (first == 0 || second == 0 || second > TagEndPos) return {};
         ValueStart = first + 1;
-        ValueEnd = second;
         written = Text.substr(first, second - first - 1);
+        trim_written();
+        read = DecodeCharacterReferences(written);
     }
-    // Browsers drop the blanks, tabs, line ends and form feeds around a link's value; they stay in
-    // the text, outside the value's range, so a rewrite keeps them.
-    const std::size_t lead = std::min(written.find_first_not_of(kLinkBlanks), written.size());
-    const std::size_t tail = written.find_last_not_of(kLinkBlanks);
-    written = tail == std::string::npos ? std::string() : written.substr(lead, tail + 1 - lead);
-    ValueStart += lead;
     ValueLength = written.size();
     ValueEnd = ValueStart + ValueLength;
-    CurrentLink = DecodeCharacterReferences(written);
+    CurrentLink = std::move(read);
     return CurrentLink;
 }
 

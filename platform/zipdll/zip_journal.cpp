@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/rtl/sibling_name.h"
 #include "platform/zipdll/le_bytes.h"
@@ -49,8 +50,13 @@ bool GuardOf(int archive_fd, uint64_t tail_offset, uint64_t& offset, uint32_t& l
 
 }  // namespace
 
-// Room is kept for ".bad", the name a journal that does not fit its archive is set aside under.
-std::string JournalPath(const std::string& archive) { return SiblingPath(archive, ":journal", 4); }
+// A journal that does not fit its archive is set aside under its name with this after it, so its
+// name keeps room for it.
+constexpr std::string_view kSetAsideTail = ".bad";
+
+std::string JournalPath(const std::string& archive) {
+    return SiblingPath(archive, ":journal", kSetAsideTail.size());
+}
 
 JournalLock::JournalLock(std::string archive) : archive_(std::move(archive)), path_(JournalPath(archive_)) {}
 
@@ -93,7 +99,7 @@ bool JournalLock::Acquire(bool create) {
 }
 
 Recovery JournalLock::SetAside(const std::string& content) {
-    const std::string bad = path_ + ".bad";
+    const std::string bad = path_ + std::string(kSetAsideTail);
     const int fd = open(bad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         WriteAt(fd, content, 0);
