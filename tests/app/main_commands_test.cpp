@@ -111,22 +111,28 @@ protected:
         bool intranet = false;
         bool map = false;
     };
-    // The watch ends with the command, so that it never answers a later dialog.
-    EditorTask RunAndCancel(const std::function<void()>& command) {
-        EditorTask seen;
+    // Runs the command and cancels each dialog it opens, after seen has looked at it. The watch ends
+    // with the command, so that it never answers a later dialog.
+    void CancelDialogsOf(const std::function<void()>& command, const std::function<void(QDialog&)>& seen) {
         QTimer watch;
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
-            if (auto* editor = qobject_cast<TdlgEditTask*>(dialog); editor && editor->Task) {
-                const TCVTask& task = *editor->Task;
-                seen = {true, task.URL, task.Profile.Name, task.IntranetMode, task.RunMethod == rmMap};
-            }
+            seen(*dialog);
             dialog->reject();
         });
         watch.start();
         command();
+    }
+    EditorTask RunAndCancel(const std::function<void()>& command) {
+        EditorTask seen;
+        CancelDialogsOf(command, [&](QDialog& dialog) {
+            if (auto* editor = qobject_cast<TdlgEditTask*>(&dialog); editor && editor->Task) {
+                const TCVTask& task = *editor->Task;
+                seen = {true, task.URL, task.Profile.Name, task.IntranetMode, task.RunMethod == rmMap};
+            }
+        });
         return seen;
     }
     // Keys reach the window's shortcuts, and focus a widget, only while its window is active; a
@@ -626,22 +632,18 @@ TEST_F(MainCommands, WindowEdgesTheNewButtonIsRaisedWhileADialogFromItsMenuIsOpe
     QString title;
     bool pressed_look = true;
     QImage behind;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        watch.stop();
-        title = dialog->windowTitle();
-        pressed_look = button.PressedLook();
-        behind = button.grab().toImage();
-        SaveScreenshot(form, QStringLiteral("-new-menu-dialog"));
-        dialog->reject();
-    });
-    watch.start();
-    EXPECT_TRUE(PressForMenu(button, menu, Qt::LeftButton, [&] {
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(form.Menus.pmiNewDownloadTask).center());
-    }));
+    CancelDialogsOf(
+        [&] {
+            EXPECT_TRUE(PressForMenu(button, menu, Qt::LeftButton, [&] {
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(form.Menus.pmiNewDownloadTask).center());
+            }));
+        },
+        [&](QDialog& dialog) {
+            title = dialog.windowTitle();
+            pressed_look = button.PressedLook();
+            behind = button.grab().toImage();
+            SaveScreenshot(form, QStringLiteral("-new-menu-dialog"));
+        });
     ASSERT_EQ(title, QStringLiteral("Create New Task"));
     EXPECT_FALSE(pressed_look);
     EXPECT_TRUE(behind == raised) << "drawn raised";
